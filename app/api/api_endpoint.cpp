@@ -1,0 +1,17 @@
+#include "api/api_endpoint.h"
+
+#include "tavero/build_config.h"
+
+namespace tavero {
+
+const ApiEndpoint &ApiEndpoint::fromBuildSettings() {
+    static const ApiEndpoint endpoint = [] {
+        ApiEndpoint built;
+        built.origin = QUrl(QString::fromUtf8(build::baseUrl), QUrl::StrictMode);
+        built.extraCaCertificates = QSslCertificate::fromData(QByteArray(build::extraCaPem), QSsl::Pem);
+        return built;
+    }();
+    return endpoint;
+}
+
+} // namespace tavero

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <chrono>
+
+namespace tavero {
+
+// Where and how the service client reaches the service. The application only ever uses
+// fromBuildSettings(); tests point a client at a server of their own.
+struct ApiEndpoint {
+    QUrl origin; // https://host[:port], no path
+    QList<QSslCertificate> extraCaCertificates;
+    std::chrono::milliseconds timeLimit{std::chrono::seconds(25)};
+
+    // The origin and extra CA fixed by the build settings.
+    [[nodiscard]] static const ApiEndpoint &fromBuildSettings();
+};
+
+} // namespace tavero

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace tavero {
+
+// The service answered with an error status (400 or higher), or the application refused a
+// reply that came with a success status (statusCode 0). Screens show `message`.
+class ApiException : public std::exception {
+public:
+    ApiException(QString message, int statusCode);
+    [[nodiscard]] const char *what() const noexcept override;
+
+    QString message;
+    int statusCode;
+
+private:
+    std::string m_what;
+};
+
+// The service could not be reached, or did not answer in time. Screens show `message`.
+class NetworkException : public std::exception {
+public:
+    explicit NetworkException(QString message);
+    [[nodiscard]] const char *what() const noexcept override;
+
+    QString message;
+
+private:
+    std::string m_what;
+};
+
+// Bytes that are not what they must be: a malformed Content-Type, text that is not valid in
+// its character set, JSON that does not parse, or a stored cache value that is not JSON.
+class FormatFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON value of a type the application cannot take: a reply that is not an object, a
+// "token" that is not a text, a "user" that is not an object, and so on.
+class TypeFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The secure channel could not be set up: a failed TLS handshake or an untrusted certificate.
+class SecureChannelFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The local cache database could not be opened, or a statement on it failed.
+class CacheFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace messages {
+inline const QString couldNotReach = QStringLiteral("Could not reach Tavero. Check your connection.");
+inline const QString tookTooLong = QStringLiteral("Tavero took too long to reply. Try again.");
+inline const QString sessionExpired = QStringLiteral("Session expired. Log in again.");
+inline const QString codeLoginRefused = QStringLiteral("Could not sign in with that code.");
+inline const QString codeNotVerified = QStringLiteral("That code could not be verified.");
+} // namespace messages
+
+// The description of any failure, for places that show one that is neither an
+// ApiException nor a NetworkException.
+[[nodiscard]] QString describeFailure(const std::exception_ptr &failure);
+
+} // namespace tavero

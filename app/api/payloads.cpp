@@ -1,0 +1,107 @@
+#include "api/payloads.h"
+
+#include "api/failures.h"
+#include "api/text_form.h"
+
+#include <QStringList>
+
+namespace tavero::payloads {
+namespace {
+
+const QString middleDotSeparator = QStringLiteral(" \u00B7 ");
+
+QString countText(const Json &stats, const char *key, std::size_t listLength) {
+    return memberText(stats, key, QString::number(listLength));
+}
+
+} // namespace
+
+const Json &statsView(const Json *dashboard) {
+    static const Json emptyObject = Json::object();
+    if (!dashboard || !dashboard->is_object()) return emptyObject;
+    if (const Json *stats = member(*dashboard, "stats"); stats && stats->is_object()) return *stats;
+    return *dashboard;
+}
+
+std::vector<Json> objectEntries(const Json &stats, const char *key) {
+    std::vector<Json> entries;
+    const Json *list = member(stats, key);
+    if (!list || !list->is_array()) return entries;
+    for (const Json &entry : *list)
+        if (entry.is_object()) entries.push_back(entry);
+    return entries;
+}
+
+DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount) {
+    return {
+        memberText(stats, "salesTodayLabel", QStringLiteral("₹0")),
+        memberText(stats, "billsToday", QStringLiteral("0")),
+        countText(stats, "openOrders", orderCount),
+        countText(stats, "kitchenTickets", ticketCount),
+    };
+}
+
+OrderEntryView orderEntryView(const Json &entry) {
+    return {
+        memberText(entry, "table", QStringLiteral("Order")),
+        memberText(entry, "status") + middleDotSeparator + memberText(entry, "channel", QStringLiteral("desk")),
+        memberText(entry, "totalLabel", QStringLiteral("₹0")),
+    };
+}
+
+QString kitchenItemsText(const Json &ticket) {
+    const Json *lines = member(ticket, "lines");
+    if (!lines || !lines->is_array()) return {};
+    QStringList parts;
+    for (const Json &line : *lines) {
+        if (!line.is_object()) continue;
+        parts << memberText(line, "qty", QStringLiteral("1")) + QStringLiteral("\u00D7 ") + memberText(line, "name");
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+KitchenTicketView kitchenTicketView(const Json &ticket) {
+    return {
+        memberText(ticket, "table", QStringLiteral("Kitchen")),
+        memberText(ticket, "status", QStringLiteral("new")).toUpper(),
+        kitchenItemsText(ticket),
+    };
+}
+
+QString codeSentNotice(const Json &reply) {
+    const QString via = memberText(reply, "via", QStringLiteral("sms"));
+    const QString devCode = memberText(reply, "devCode");
+    if (via == QLatin1String("whatsapp")) return QStringLiteral("Code sent on WhatsApp.");
+    if (via == QLatin1String("test") || via == QLatin1String("dev"))
+        return devCode.isEmpty() ? QStringLiteral("Code ready for testing.") : QStringLiteral("Dev code: ") + devCode;
+    return QStringLiteral("Code sent by SMS.");
+}
+
+std::optional<Json> optionalObject(const Json &reply, const char *key) {
+    const Json *value = member(reply, key);
+    if (!value) return std::nullopt;
+    if (!value->is_object())
+        throw TypeFailure(std::string("The reply's \"") + key + "\" is a " + value->type_name() + ", not an object.");
+    return *value;
+}
+
+std::optional<QString> optionalText(const Json &reply, const char *key) {
+    const Json *value = member(reply, key);
+    if (!value) return std::nullopt;
+    if (!value->is_string())
+        throw TypeFailure(std::string("The reply's \"") + key + "\" is a " + value->type_name() + ", not a text.");
+    return QString::fromStdString(value->get_ref<const std::string &>());
+}
+
+bool hasTokenText(const Json &reply) {
+    const Json *token = member(reply, "token");
+    return token && token->is_string();
+}
+
+QString proofFrom(const Json &reply) {
+    const std::optional<QString> proof = optionalText(reply, "proof");
+    if (!proof || proof->isEmpty()) throw ApiException(messages::codeNotVerified, 0);
+    return *proof;
+}
+
+} // namespace tavero::payloads

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// How the application reads the documents of the service. Every reader is lenient: a
+// missing (or null) member takes its default, and members marked as "any type" are shown
+// in their text form. The session and the screens share these rules.
+namespace tavero::payloads {
+
+// The object holding the desk's figures and lists: the dashboard's "stats" member when that
+// is an object, otherwise the dashboard itself; an empty object before the first sync.
+[[nodiscard]] const Json &statsView(const Json *dashboard);
+
+// The entries of the list `key` of `stats` that are objects, copied, in order. A member that
+// is absent or not a list gives an empty list.
+[[nodiscard]] std::vector<Json> objectEntries(const Json &stats, const char *key);
+
+// The four figures of the Home tab. Counts sent by the service win over the list lengths.
+struct DayFigures {
+    QString sales;
+    QString bills;
+    QString openOrders;
+    QString kitchenTickets;
+};
+[[nodiscard]] DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount);
+
+// One open bill as the Orders tab shows it.
+struct OrderEntryView {
+    QString title;    // "table", default "Order"
+    QString subtitle; // "status" · "channel" (defaults "" and "desk")
+    QString amount;   // "totalLabel", default "₹0"
+};
+[[nodiscard]] OrderEntryView orderEntryView(const Json &entry);
+
+// One kitchen ticket as the Kitchen tab shows it.
+struct KitchenTicketView {
+    QString title; // "table", default "Kitchen"
+    QString badge; // "status" in capitals, default "NEW"
+    QString items; // "2× Paneer Tikka, 1× Jeera Rice"; empty when there is nothing to list
+};
+[[nodiscard]] KitchenTicketView kitchenTicketView(const Json &ticket);
+
+// The ticket's item lines joined into one text, or empty.
+[[nodiscard]] QString kitchenItemsText(const Json &ticket);
+
+// What the screen says after a code was requested, from the code-sent reply.
+[[nodiscard]] QString codeSentNotice(const Json &reply);
+
+// The member `key` of a reply that must be an object when present. Absent or null gives
+// nullopt; any other type throws TypeFailure.
+[[nodiscard]] std::optional<Json> optionalObject(const Json &reply, const char *key);
+
+// The member `key` of a reply that must be a text when present. Absent or null gives
+// nullopt; any other type throws TypeFailure.
+[[nodiscard]] std::optional<QString> optionalText(const Json &reply, const char *key);
+
+// True when the reply's "token" is a text, the empty text included: the one form in which a
+// code login counts.
+[[nodiscard]] bool hasTokenText(const Json &reply);
+
+// The proof of a verified phone. Throws TypeFailure when it is not a text, and
+// ApiException("That code could not be verified.", 0) when it is missing or empty.
+[[nodiscard]] QString proofFrom(const Json &reply);
+
+} // namespace tavero::payloads

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/media_type.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace tavero {
+
+// Turns a complete reply into the JSON object it carries, or raises:
+// - FormatFailure: a malformed Content-Type, text invalid in its character set, or JSON
+//   that does not parse (also for error statuses: a 502 with an HTML body is a format failure);
+// - TypeFailure: a top-level value that is not an object, or an "error" that is not a text;
+// - ApiException: any status of 400 or more, with the reply's "error" text as its message.
+// An empty body is an empty object.
+[[nodiscard]] Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body);
+
+// The body as UTF-8 text, decoded strictly in the given character set.
+[[nodiscard]] std::string decodeText(const QByteArray &body, Charset charset);
+
+// The deepest nesting of arrays and objects this application reads. Replies are small flat
+// documents; a deeper one is refused as malformed before it is parsed.
+inline constexpr int maxJsonDepth = 256;
+
+} // namespace tavero

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "api/api_endpoint.h"
+#include "api/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace tavero {
+
+// The client of the Tavero service: each operation sends one JSON request over HTTPS on a
+// connection of its own and resolves to the reply's JSON object. It fails with ApiException
+// (an error status), NetworkException (unreachable, or no complete reply within the time
+// limit), or passes FormatFailure, TypeFailure and SecureChannelFailure on. Nothing is retried.
+//
+// A value object holding only the bearer token: when the token changes, the owner replaces
+// the whole client. An operation in flight does not depend on the client object staying alive.
+class TaveroApi {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit TaveroApi(std::optional<QString> token = std::nullopt);
+    TaveroApi(ApiEndpoint endpoint, std::optional<QString> token);
+
+    [[nodiscard]] const std::optional<QString> &token() const { return m_token; }
+    [[nodiscard]] const ApiEndpoint &endpoint() const { return m_endpoint; }
+
+    QCoro::Task<Json> dashboard() const;
+    QCoro::Task<Json> me() const;
+    QCoro::Task<Json> login(const QString &email, const QString &password) const;
+    QCoro::Task<Json> sendOtp(const QString &intent, const QString &phone) const;
+    QCoro::Task<Json> verifyOtp(const QString &code, const QString &intent, const QString &phone) const;
+    QCoro::Task<Json> signup(const QString &email, const QString &name, const QString &password,
+                             const QString &restaurant) const;
+    QCoro::Task<Json> registerWithProof(const QString &name, const QString &proof, const QString &restaurant) const;
+
+    // The headers of every request, in the order they are sent.
+    [[nodiscard]] Headers headers() const;
+
+private:
+    QCoro::Task<Json> get(const QString &path) const;
+    QCoro::Task<Json> post(const QString &path, const Json &body) const;
+
+    ApiEndpoint m_endpoint;
+    std::optional<QString> m_token;
+};
+
+} // namespace tavero

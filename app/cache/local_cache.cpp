@@ -1,0 +1,235 @@
+#include "cache/local_cache.h"
+
+#include "api/failures.h"
+#include "cache/sqlite_worker.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace tavero {
+namespace {
+
+std::atomic<bool> desktopDriverSelected{false};
+
+std::int64_t nowInMilliseconds() {
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // Rounded toward negative infinity, also before 1970.
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
+[[noreturn]] void fail(sqlite3 *db, const std::string &what) {
+    throw CacheFailure(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) fail(db, "Could not prepare a cache statement");
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bindText(int index, const std::string &text) {
+        if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
+            fail(m_db, "Could not bind a cache value");
+    }
+    void bindInt64(int index, std::int64_t value) {
+        if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) fail(m_db, "Could not bind a cache value");
+    }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(m_db, "A cache statement failed");
+    }
+    [[nodiscard]] sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+void execute(sqlite3 *db, const char *sql) {
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw CacheFailure(std::string("A cache statement failed: ") + text);
+    }
+}
+
+int userVersion(sqlite3 *db) {
+    Statement statement(db, "PRAGMA user_version");
+    return statement.step() ? sqlite3_column_int(statement.get(), 0) : 0;
+}
+
+// Brings a freshly opened file to schema version 1 in one transaction: a new file (user
+// version 0) gets the table; a file of any other version is only stamped.
+void migrate(sqlite3 *db) {
+    const int version = userVersion(db);
+    if (version == 1) return;
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        if (version == 0)
+            execute(db, "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, "
+                        "updated_at INTEGER NOT NULL)");
+        execute(db, "PRAGMA user_version = 1");
+        execute(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+// The open connection; created, used and kept on the worker thread only.
+struct LocalCache::Connection {
+    sqlite3 *db = nullptr;
+
+    ~Connection() { sqlite3_close_v2(db); }
+
+    sqlite3 *open(const std::string &path) {
+        if (db) return db;
+        if (!desktopDriverSelected.load())
+            throw CacheFailure("No database driver is selected: call LocalCache::initDesktop() first.");
+        sqlite3 *opened = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        try {
+            if (rc != SQLITE_OK) fail(opened, "Could not open the local cache " + path);
+            sqlite3_busy_timeout(opened, 5000); // another instance of the app may hold a write lock briefly
+            migrate(opened);
+        } catch (...) {
+            sqlite3_close_v2(opened);
+            throw;
+        }
+        db = opened;
+        return db;
+    }
+};
+
+void LocalCache::initDesktop() {
+    sqlite3_initialize();
+    desktopDriverSelected.store(true);
+}
+
+LocalCache &LocalCache::instance() {
+    // Deliberately never destroyed: the connection lives as long as the process.
+    static LocalCache *shared = new LocalCache();
+    return *shared;
+}
+
+LocalCache::LocalCache() : m_worker(std::make_unique<SqliteWorker>()), m_connection(std::make_shared<Connection>()) {}
+
+LocalCache::LocalCache(QString filePath) : LocalCache() { m_filePath = std::move(filePath); }
+
+LocalCache::~LocalCache() {
+    // Close on the worker thread, after every job queued before.
+    m_worker->run([connection = std::move(m_connection)]() mutable { connection.reset(); }).waitForFinished();
+}
+
+QString LocalCache::applicationSupportDirectory() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) throw CacheFailure("The system reports no application-support directory.");
+    return QDir(base).filePath(QString::fromLatin1(applicationId));
+}
+
+QString LocalCache::filePath() const { return m_filePath; }
+
+QCoro::Task<void> LocalCache::db() {
+    if (m_filePath.isEmpty()) {
+        const QString directory = applicationSupportDirectory();
+        if (!QDir().mkpath(directory))
+            throw CacheFailure("Could not create the directory " + directory.toStdString());
+        m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
+    }
+    co_await m_worker->run(
+        [connection = m_connection, path = QDir::toNativeSeparators(m_filePath).toStdString()] {
+            connection->open(path);
+        });
+}
+
+namespace {
+
+// The row's `value` text, or nullopt when the key has no row. Runs on the worker thread.
+std::optional<std::string> readStoredText(sqlite3 *db, const std::string &key) {
+    Statement query(db, "SELECT * FROM kv WHERE key = ? LIMIT 1");
+    query.bindText(1, key);
+    if (!query.step()) return std::nullopt;
+    const int valueColumn = 1;
+    if (sqlite3_column_type(query.get(), valueColumn) != SQLITE_TEXT)
+        throw TypeFailure("The cached value of \"" + key + "\" is not a text.");
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), valueColumn));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query.get(), valueColumn)));
+}
+
+Json parseStored(const std::string &key, const std::string &text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception &e) {
+        throw FormatFailure("The cached value of \"" + key + "\" is not valid JSON: " + e.what());
+    }
+}
+
+} // namespace
+
+// Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
+QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
+    co_await db();
+    co_return co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+        const std::optional<std::string> stored = readStoredText(connection->db, key);
+        if (!stored) return std::optional<QString>();
+        const Json value = parseStored(key, *stored);
+        return std::optional<QString>(QString::fromStdString(value.is_string() ? value.get<std::string>() : *stored));
+    });
+}
+
+QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
+    co_await db();
+    co_return co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+        const std::optional<std::string> stored = readStoredText(connection->db, key);
+        if (!stored) return std::optional<Json>();
+        Json value = parseStored(key, *stored);
+        if (!value.is_object())
+            throw TypeFailure("The cached value of \"" + key + "\" is a " + value.type_name() + ", not an object.");
+        return std::optional<Json>(std::move(value));
+    });
+}
+
+QCoro::Task<void> LocalCache::put(QString key, Json value) {
+    co_await db();
+    co_await m_worker->run([connection = m_connection, key = key.toStdString(), value = std::move(value)] {
+        const std::string text = value.dump();
+        Statement statement(connection->db, R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))");
+        statement.bindText(1, key);
+        statement.bindText(2, text);
+        statement.bindInt64(3, nowInMilliseconds());
+        statement.step();
+    });
+}
+
+QCoro::Task<void> LocalCache::remove(QString key) {
+    co_await db();
+    co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+        Statement statement(connection->db, "DELETE FROM kv WHERE key = ?");
+        statement.bindText(1, key);
+        statement.step();
+    });
+}
+
+QCoro::Task<void> LocalCache::clearSession() {
+    for (const char *key : sessionKeys) co_await remove(QString::fromLatin1(key));
+}
+
+} // namespace tavero

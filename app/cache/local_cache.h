@@ -1,0 +1,70 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tavero {
+
+class SqliteWorker;
+
+// Small JSON values under text keys in the SQLite file "tavero_local.db" of the user's
+// application-support directory: the signed-in session and the last synced desk.
+//
+// One background thread owns the one connection; every operation runs there and resumes
+// the caller on its own event loop. The connection opens on first use and stays open; a
+// failed opening is tried again on the next call. No operation catches a failure:
+// CacheFailure (SQLite), FormatFailure (a stored value that is not JSON) and TypeFailure
+// (a stored value of the wrong kind) reach the caller unchanged.
+class LocalCache {
+public:
+    // The keys of the session, in the order clearSession removes them.
+    static constexpr const char *sessionKeys[] = {"token", "user", "venue", "dashboard", "lastSyncedAt"};
+    static constexpr const char fileName[] = "tavero_local.db";
+    static constexpr const char applicationId[] = "com.tavero.desk";
+
+    // Selects the in-process SQLite driver. Start-up calls it once, before any database use.
+    static void initDesktop();
+
+    // The one cache of the process, in the application-support directory. Never destroyed.
+    static LocalCache &instance();
+
+    // A cache on a file of its own (tests, tools).
+    explicit LocalCache(QString filePath);
+    ~LocalCache();
+    LocalCache(const LocalCache &) = delete;
+    LocalCache &operator=(const LocalCache &) = delete;
+
+    // The directory the shared instance uses: <application data>/com.tavero.desk.
+    // Throws CacheFailure when the platform reports none.
+    [[nodiscard]] static QString applicationSupportDirectory();
+
+    // Opens the database if it is not open yet; resolves once it is.
+    QCoro::Task<void> db();
+
+    // The stored text: a stored JSON string as itself, any other stored value as its JSON text.
+    QCoro::Task<std::optional<QString>> getString(QString key);
+    // The stored JSON object; any other stored value is a TypeFailure.
+    QCoro::Task<std::optional<Json>> getJson(QString key);
+    QCoro::Task<void> put(QString key, Json value);
+    QCoro::Task<void> remove(QString key);
+    // Removes the five session keys, one statement each, in order.
+    QCoro::Task<void> clearSession();
+
+    // The file this cache opens, once known (the shared instance learns it on opening).
+    [[nodiscard]] QString filePath() const;
+
+private:
+    LocalCache();
+
+    struct Connection;
+    std::unique_ptr<SqliteWorker> m_worker;
+    std::shared_ptr<Connection> m_connection; // touched only on the worker thread
+    QString m_filePath;                       // empty: resolve from the platform on opening
+};
+
+} // namespace tavero

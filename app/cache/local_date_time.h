@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tavero {
+
+// A local date-time as ISO 8601 text without a zone: 2025-01-31T09:05:03.250 (milliseconds
+// always; microseconds would follow only when not zero, and QDateTime carries none).
+[[nodiscard]] QString toIsoLocalText(const QDateTime &time);
+
+// Reads ISO 8601 date-time text back. Text without a zone is local time; a zone or "Z" is
+// honoured and converted to local time. Nullopt when the text is not a date-time.
+[[nodiscard]] std::optional<QDateTime> parseIsoDateTime(const QString &text);
+
+} // namespace tavero

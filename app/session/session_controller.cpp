@@ -1,0 +1,200 @@
+#include "session/session_controller.h"
+
+#include "api/failures.h"
+#include "api/payloads.h"
+#include "cache/local_cache.h"
+#include "cache/local_date_time.h"
+#include "platform/network_links.h"
+
+namespace tavero {
+namespace {
+
+SessionController::JsonPtr shared(std::optional<Json> value) {
+    return value ? std::make_shared<const Json>(std::move(*value)) : nullptr;
+}
+
+Json orEmptyObject(const SessionController::JsonPtr &value) { return value ? *value : Json::object(); }
+
+} // namespace
+
+SessionController::SessionController(SessionDependencies dependencies, QObject *parent)
+    : QObject(parent),
+      m_cache(dependencies.cache ? *dependencies.cache : LocalCache::instance()),
+      m_links(dependencies.links ? std::move(dependencies.links) : std::make_shared<platform::PluginLinkQuery>()),
+      m_now(std::move(dependencies.now)),
+      m_endpoint(dependencies.endpoint.value_or(ApiEndpoint::fromBuildSettings())),
+      m_api(m_endpoint, std::nullopt) {}
+
+SessionController::~SessionController() = default;
+
+QDateTime SessionController::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+
+const Json &SessionController::stats() const { return payloads::statsView(m_dashboard.get()); }
+
+std::vector<Json> SessionController::openOrders() const { return payloads::objectEntries(stats(), "orders"); }
+
+std::vector<Json> SessionController::kitchenTickets() const { return payloads::objectEntries(stats(), "kitchen"); }
+
+void SessionController::replaceApi(std::optional<QString> token) {
+    m_api = TaveroApi(m_endpoint, std::move(token));
+    ++m_generation;
+}
+
+QCoro::Task<void> SessionController::boot() {
+    m_loading = true;
+    notify();
+    m_token = co_await m_cache.getString(QStringLiteral("token"));
+    m_user = shared(co_await m_cache.getJson(QStringLiteral("user")));
+    m_venue = shared(co_await m_cache.getJson(QStringLiteral("venue")));
+    m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));
+    if (const auto synced = co_await m_cache.getString(QStringLiteral("lastSyncedAt")); synced && !synced->isEmpty())
+        m_lastSyncedAt = parseIsoDateTime(*synced);
+
+    replaceApi(m_token);
+    if (isSignedIn()) {
+        try {
+            co_await refresh();
+        } catch (...) {
+            // The restored session stands even when clearing a refused one failed.
+        }
+    }
+    m_loading = false;
+    notify();
+}
+
+QCoro::Task<void> SessionController::logout() {
+    m_token.reset();
+    m_user.reset();
+    m_venue.reset();
+    m_dashboard.reset();
+    m_lastSyncedAt.reset();
+    replaceApi(std::nullopt);
+    co_await m_cache.clearSession();
+    notify();
+}
+
+QCoro::Task<bool> SessionController::hasLink() {
+    try {
+        co_return platform::anyLinkUp(co_await m_links->check());
+    } catch (...) {
+        co_return true; // a link query that fails must not keep the desk from trying the service
+    }
+}
+
+QCoro::Task<void> SessionController::refresh() {
+    if (!isSignedIn()) co_return;
+    const quint64 session = m_generation;
+    const auto overtaken = [this, session] { return m_generation != session; };
+
+    const bool link = co_await hasLink();
+    if (overtaken()) co_return;
+    if (!link) {
+        m_online = false;
+        notify();
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        const Json meReply = co_await m_api.me();
+        if (overtaken()) co_return;
+        m_user = shared(payloads::optionalObject(meReply, "user"));
+        m_venue = shared(payloads::optionalObject(meReply, "venue"));
+
+        Json dashboard = co_await m_api.dashboard();
+        if (overtaken()) co_return;
+        m_dashboard = std::make_shared<const Json>(std::move(dashboard));
+        m_lastSyncedAt = now();
+
+        co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));
+        if (overtaken()) co_return;
+        co_await m_cache.put(QStringLiteral("venue"), orEmptyObject(m_venue));
+        if (overtaken()) co_return;
+        co_await m_cache.put(QStringLiteral("dashboard"), *m_dashboard);
+        if (overtaken()) co_return;
+        co_await m_cache.put(QStringLiteral("lastSyncedAt"), toIsoLocalText(*m_lastSyncedAt).toStdString());
+        if (overtaken()) co_return;
+        m_online = true;
+        m_error.reset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        if (overtaken()) co_return;
+        bool tokenRefused = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiException &e) {
+            // The service answered: its message is always shown.
+            m_online = true;
+            tokenRefused = e.statusCode == 401;
+            m_error = e.message;
+        } catch (const NetworkException &e) {
+            m_online = false;
+            if (!m_dashboard) m_error = e.message;
+        } catch (...) {
+            m_online = false;
+            if (!m_dashboard) m_error = describeFailure(failure);
+        }
+        if (tokenRefused) {
+            co_await logout();
+            m_error = messages::sessionExpired;
+        }
+    }
+    notify();
+}
+
+QCoro::Task<void> SessionController::acceptAuth(Json reply) {
+    m_token = payloads::optionalText(reply, "token");
+    m_user = shared(payloads::optionalObject(reply, "user"));
+    m_venue = shared(payloads::optionalObject(reply, "venue"));
+    replaceApi(m_token);
+    const quint64 session = m_generation;
+
+    co_await m_cache.put(QStringLiteral("token"), m_token.value_or(QString()).toStdString());
+    if (m_generation != session) co_return;
+    co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));
+    if (m_generation != session) co_return;
+    co_await m_cache.put(QStringLiteral("venue"), orEmptyObject(m_venue));
+    if (m_generation != session) co_return;
+    m_online = true;
+    co_await refresh();
+    notify();
+}
+
+QCoro::Task<void> SessionController::login(QString email, QString password) {
+    m_error.reset();
+    notify();
+    co_await acceptAuth(co_await m_api.login(email, password));
+}
+
+QCoro::Task<Json> SessionController::sendOtp(QString intent, QString phone) {
+    co_return co_await m_api.sendOtp(intent, phone);
+}
+
+QCoro::Task<void> SessionController::verifyOtpLogin(QString code, QString phone) {
+    m_error.reset();
+    notify();
+    const Json reply = co_await m_api.verifyOtp(code, QStringLiteral("login"), phone);
+    if (!payloads::hasTokenText(reply)) throw ApiException(messages::codeLoginRefused, 0);
+    co_await acceptAuth(reply);
+}
+
+QCoro::Task<void> SessionController::signup(QString email, QString name, QString password, QString restaurant) {
+    m_error.reset();
+    notify();
+    co_await acceptAuth(co_await m_api.signup(email, name, password, restaurant));
+}
+
+QCoro::Task<Json> SessionController::verifyOtpSignup(QString code, QString phone) {
+    co_return co_await m_api.verifyOtp(code, QStringLiteral("signup"), phone);
+}
+
+QCoro::Task<void> SessionController::completeOtpSignup(QString name, QString proof, QString restaurant) {
+    m_error.reset();
+    notify();
+    co_await acceptAuth(co_await m_api.registerWithProof(name, proof, restaurant));
+}
+
+} // namespace tavero

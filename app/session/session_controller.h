@@ -1,0 +1,117 @@
+#pragma once
+
+#include "api/json.h"
+#include "api/tavero_api.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavero {
+
+class LocalCache;
+namespace platform { class LinkQuery; }
+
+// What a session is built from. Defaults are what the application uses: the shared cache,
+// the service of the build settings, the host's network-link plug-in and the system clock.
+struct SessionDependencies {
+    LocalCache *cache = nullptr;                  // nullptr: LocalCache::instance()
+    std::optional<ApiEndpoint> endpoint;          // nullopt: the build settings
+    std::shared_ptr<platform::LinkQuery> links;   // nullptr: the host's plug-in
+    std::function<QDateTime()> now;               // empty: the local system clock
+};
+
+// The one session of the application: the signed-in user and venue, the last synced desk
+// and whether the service was reached. It restores itself from the cache, syncs with the
+// service, signs in, signs up and signs out. Each change a screen must show ends in one
+// emission of notified(), at fixed points of each operation.
+//
+// A refresh whose session ended while it ran (logout, or another sign-in) drops its
+// results: nothing of a signed-out account goes back into memory or onto disk.
+class SessionController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY notified)
+    Q_PROPERTY(bool online READ online NOTIFY notified)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY notified)
+    Q_PROPERTY(QString error READ errorText NOTIFY notified)
+
+public:
+    using JsonPtr = std::shared_ptr<const Json>;
+
+    explicit SessionController(SessionDependencies dependencies = {}, QObject *parent = nullptr);
+    ~SessionController() override;
+
+    // Fields. JSON objects are never changed in place: a change assigns a new object.
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool online() const { return m_online; }
+    [[nodiscard]] const std::optional<QString> &token() const { return m_token; }
+    [[nodiscard]] JsonPtr user() const { return m_user; }
+    [[nodiscard]] JsonPtr venue() const { return m_venue; }
+    [[nodiscard]] JsonPtr dashboard() const { return m_dashboard; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    [[nodiscard]] const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
+    [[nodiscard]] const TaveroApi &api() const { return m_api; }
+
+    // Views, computed anew on each read.
+    [[nodiscard]] bool isSignedIn() const { return m_token && !m_token->isEmpty(); }
+    [[nodiscard]] const Json &stats() const;
+    [[nodiscard]] std::vector<Json> openOrders() const;
+    [[nodiscard]] std::vector<Json> kitchenTickets() const;
+    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+
+    // Restores the session from the cache and, with a non-empty token, syncs once (its
+    // failures are dropped). Cache failures pass to the caller with `loading` still set.
+    QCoro::Task<void> boot();
+    // Forgets the session in memory and in the cache.
+    QCoro::Task<void> logout();
+    // Fetches user, venue and dashboard and caches them. Handles every failure of the sync
+    // itself; raises only when clearing the cache after a refused token fails.
+    QCoro::Task<void> refresh();
+
+    // Sign-in and sign-up. They raise every failure of the service call or of accepting
+    // the reply unchanged.
+    QCoro::Task<void> login(QString email, QString password);
+    QCoro::Task<Json> sendOtp(QString intent, QString phone);
+    QCoro::Task<void> verifyOtpLogin(QString code, QString phone);
+    QCoro::Task<void> signup(QString email, QString name, QString password, QString restaurant);
+    QCoro::Task<Json> verifyOtpSignup(QString code, QString phone);
+    QCoro::Task<void> completeOtpSignup(QString name, QString proof, QString restaurant);
+
+signals:
+    // The session changed in a way a screen must show.
+    void notified();
+
+private:
+    QCoro::Task<bool> hasLink();
+    QCoro::Task<void> acceptAuth(Json reply);
+    void replaceApi(std::optional<QString> token);
+    void notify() { emit notified(); }
+    [[nodiscard]] QDateTime now() const;
+
+    LocalCache &m_cache;
+    std::shared_ptr<platform::LinkQuery> m_links;
+    std::function<QDateTime()> m_now;
+    ApiEndpoint m_endpoint;
+
+    TaveroApi m_api;
+    // Counts the sessions: every replacement of the client (restore, sign-in, sign-out)
+    // starts a new one. A sync that sees another number after a wait was overtaken.
+    quint64 m_generation = 0;
+
+    bool m_loading = true;
+    bool m_online = true;
+    std::optional<QString> m_token;
+    JsonPtr m_user;
+    JsonPtr m_venue;
+    JsonPtr m_dashboard;
+    std::optional<QString> m_error;
+    std::optional<QDateTime> m_lastSyncedAt;
+};
+
+} // namespace tavero

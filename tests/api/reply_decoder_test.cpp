@@ -1,0 +1,87 @@
+#include "api/failures.h"
+#include "api/reply_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tavero {
+namespace {
+
+enum class Outcome { Object, Api, Format, Type };
+
+struct DecodeCase {
+    const char *name;
+    int status;
+    std::optional<QByteArray> contentType;
+    QByteArray body;
+    Outcome outcome;
+    std::string expected; // the object as compact JSON, or the ApiException message
+};
+
+// "₹×" in UTF-8 inside a JSON text.
+const QByteArray rupeeTimesBody = "{\"t\":\"\xE2\x82\xB9\xC3\x97\"}";
+
+class DecodeReplyTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeReplyTest, Sorts) {
+    const DecodeCase &c = GetParam();
+    try {
+        const Json result = decodeReply(c.status, c.contentType, c.body);
+        ASSERT_EQ(c.outcome, Outcome::Object) << "resolved to " << result.dump();
+        EXPECT_EQ(result.dump(), c.expected);
+    } catch (const ApiException &e) {
+        ASSERT_EQ(c.outcome, Outcome::Api) << e.what();
+        EXPECT_EQ(e.message.toStdString(), c.expected);
+        EXPECT_EQ(e.statusCode, c.status);
+    } catch (const FormatFailure &e) {
+        EXPECT_EQ(c.outcome, Outcome::Format) << e.what();
+    } catch (const TypeFailure &e) {
+        EXPECT_EQ(c.outcome, Outcome::Type) << e.what();
+    }
+}
+
+const std::optional<QByteArray> json = QByteArray("application/json");
+
+INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
+    DecodeCase{"EmptyOk", 200, json, "", Outcome::Object, "{}"},
+    DecodeCase{"EmptyNoContent", 204, std::nullopt, "", Outcome::Object, "{}"},
+    DecodeCase{"KeepsMemberOrder", 200, json, R"({"b":1,"a":{"z":1,"y":2}})", Outcome::Object, R"({"b":1,"a":{"z":1,"y":2}})"},
+    DecodeCase{"AnySuccessStatus", 299, json, R"({"ok":true})", Outcome::Object, R"({"ok":true})"},
+    DecodeCase{"EmptyServerError", 500, json, "", Outcome::Api, "Something went wrong (500)."},
+    DecodeCase{"ErrorText", 401, json, R"({"error":"Wrong password."})", Outcome::Api, "Wrong password."},
+    DecodeCase{"ErrorNull", 503, json, R"({"error":null})", Outcome::Api, "Something went wrong (503)."},
+    DecodeCase{"ErrorNotText", 400, json, R"({"error":{"code":1}})", Outcome::Type, ""},
+    DecodeCase{"TopLevelArray", 200, json, "[1,2]", Outcome::Type, ""},
+    DecodeCase{"TopLevelText", 200, json, R"("ok")", Outcome::Type, ""},
+    DecodeCase{"TopLevelNull", 200, json, "null", Outcome::Type, ""},
+    DecodeCase{"ArrayOnErrorStatus", 404, json, "[]", Outcome::Type, ""},
+    DecodeCase{"HtmlBadGateway", 502, QByteArray("text/html"), "<html>Bad gateway</html>", Outcome::Format, ""},
+    DecodeCase{"TruncatedJson", 200, json, R"({"user":{"name":"A")", Outcome::Format, ""},
+    DecodeCase{"WhitespaceOnly", 200, json, " \n", Outcome::Format, ""},
+    DecodeCase{"Utf8Default", 200, json, rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
+    DecodeCase{"Utf8CapitalCharset", 200, QByteArray("Application/JSON; Charset=UTF-8"), rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
+    DecodeCase{"Utf8QuotedCharset", 200, QByteArray("application/json; charset=\"utf-8\""), rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
+    DecodeCase{"CsUtf8", 200, QByteArray("text/plain;charset=csUTF8"), rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
+    DecodeCase{"TextPlainIsLatin1", 200, QByteArray("text/plain"), rupeeTimesBody, Outcome::Object, "{\"t\":\"â\u0082¹Ã\u0097\"}"},
+    DecodeCase{"NoHeaderIsLatin1", 200, std::nullopt, rupeeTimesBody, Outcome::Object, "{\"t\":\"â\u0082¹Ã\u0097\"}"},
+    DecodeCase{"UnknownCharsetIsLatin1", 200, QByteArray("application/json; charset=koi8-r"), rupeeTimesBody, Outcome::Object, "{\"t\":\"â\u0082¹Ã\u0097\"}"},
+    DecodeCase{"Latin1Alias", 200, QByteArray("application/json; charset=\"ISO_8859-1:1987\""), "{\"t\":\"\xE9\"}", Outcome::Object, "{\"t\":\"é\"}"},
+    DecodeCase{"InvalidUtf8", 200, json, "{\"t\":\"\xC3\"}", Outcome::Format, ""},
+    DecodeCase{"OverlongUtf8", 200, json, "{\"t\":\"\xC0\xAF\"}", Outcome::Format, ""},
+    DecodeCase{"Utf8Surrogate", 200, json, "{\"t\":\"\xED\xA0\x80\"}", Outcome::Format, ""},
+    DecodeCase{"AsciiHighByte", 200, QByteArray("application/json; charset=us-ascii"), rupeeTimesBody, Outcome::Format, ""},
+    DecodeCase{"AsciiAlias", 200, QByteArray("application/json; charset=ANSI_X3.4-1968"), R"({"a":1})", Outcome::Object, R"({"a":1})"},
+    DecodeCase{"InvalidUtf8BeforeStatus", 500, json, "\xFF", Outcome::Format, ""},
+    DecodeCase{"MalformedMediaType", 200, QByteArray("application"), R"({})", Outcome::Format, ""},
+    DecodeCase{"MalformedParameter", 200, QByteArray("application/json; charset"), R"({})", Outcome::Format, ""},
+    DecodeCase{"UnclosedQuote", 200, QByteArray("application/json; charset=\"utf-8"), R"({})", Outcome::Format, ""},
+    DecodeCase{"EmptyContentType", 200, QByteArray(""), R"({})", Outcome::Format, ""},
+    DecodeCase{"HugeInteger", 200, json, R"({"n":123456789012345678901234567890})", Outcome::Object, R"({"n":1.2345678901234568e+29})"},
+    DecodeCase{"NumberOutOfRange", 200, json, R"({"n":1e400})", Outcome::Format, ""},
+    DecodeCase{"DeepNesting", 200, json, QByteArray(100000, '[') + QByteArray(100000, ']'), Outcome::Format, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tavero

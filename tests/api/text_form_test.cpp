@@ -1,0 +1,48 @@
+#include "api/text_form.h"
+
+#include <gtest/gtest.h>
+
+namespace tavero {
+namespace {
+
+struct TextFormCase {
+    const char *json;
+    const char *expected;
+};
+
+class TextFormTest : public ::testing::TestWithParam<TextFormCase> {};
+
+TEST_P(TextFormTest, ShowsEachKindOfValue) {
+    const auto &[json, expected] = GetParam();
+    EXPECT_EQ(textForm(Json::parse(json)), QString::fromUtf8(expected)) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TextFormTest, ::testing::Values(
+    TextFormCase{R"("₹1,24,500")", "₹1,24,500"},
+    TextFormCase{R"("")", ""},
+    TextFormCase{"12", "12"},
+    TextFormCase{"-7", "-7"},
+    TextFormCase{"0", "0"},
+    TextFormCase{"18446744073709551615", "18446744073709551615"},
+    TextFormCase{"-9223372036854775808", "-9223372036854775808"},
+    TextFormCase{"12.0", "12.0"},
+    TextFormCase{"2.5", "2.5"},
+    TextFormCase{"0.1", "0.1"},
+    TextFormCase{"-0.5", "-0.5"},
+    TextFormCase{"1e2", "100.0"},
+    TextFormCase{"123456789.125", "123456789.125"},
+    TextFormCase{"true", "true"},
+    TextFormCase{"false", "false"},
+    TextFormCase{R"([1,"a"])", R"([1,"a"])"},
+    TextFormCase{R"({"b":1,"a":2})", R"({"b":1,"a":2})"}));
+
+TEST(MemberTest, NullCountsAsAbsent) {
+    const Json object = Json::parse(R"({"table":null,"status":"open"})");
+    EXPECT_EQ(member(object, "table"), nullptr);
+    EXPECT_EQ(memberText(object, "table", QStringLiteral("Order")), QStringLiteral("Order"));
+    EXPECT_EQ(memberText(object, "status"), QStringLiteral("open"));
+    EXPECT_EQ(member(Json::array(), "table"), nullptr);
+}
+
+} // namespace
+} // namespace tavero

@@ -1,0 +1,19 @@
+// The main of every test program: GoogleTest inside a Qt application, so coroutines,
+// timers and sockets have an event loop. QCoro::waitFor runs the loop until a task ends.
+#include <gtest/gtest.h>
+
+#ifdef TAVERO_TEST_GUI_APP
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+#include <QStandardPaths>
+
+int main(int argc, char **argv) {
+    QStandardPaths::setTestModeEnabled(true);
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
