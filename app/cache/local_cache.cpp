@@ -147,6 +147,9 @@ QString LocalCache::applicationSupportDirectory() {
 
 QString LocalCache::filePath() const { return m_filePath; }
 
+// Each job is created in a statement of its own before it is awaited: g++ 12 mishandles
+// lambda temporaries inside a co_await expression (their captures are destroyed twice).
+
 QCoro::Task<void> LocalCache::db() {
     if (m_filePath.isEmpty()) {
         const QString directory = applicationSupportDirectory();
@@ -154,10 +157,11 @@ QCoro::Task<void> LocalCache::db() {
             throw CacheFailure("Could not create the directory " + directory.toStdString());
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
-    co_await m_worker->run(
+    auto job = m_worker->run(
         [connection = m_connection, path = QDir::toNativeSeparators(m_filePath).toStdString()] {
             connection->open(path);
         });
+    co_await job;
 }
 
 namespace {
@@ -187,17 +191,18 @@ Json parseStored(const std::string &key, const std::string &text) {
 // Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
     co_await db();
-    co_return co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+    auto reading = m_worker->run([connection = m_connection, key = key.toStdString()] {
         const std::optional<std::string> stored = readStoredText(connection->db, key);
         if (!stored) return std::optional<QString>();
         const Json value = parseStored(key, *stored);
         return std::optional<QString>(QString::fromStdString(value.is_string() ? value.get<std::string>() : *stored));
     });
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
     co_await db();
-    co_return co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+    auto reading = m_worker->run([connection = m_connection, key = key.toStdString()] {
         const std::optional<std::string> stored = readStoredText(connection->db, key);
         if (!stored) return std::optional<Json>();
         Json value = parseStored(key, *stored);
@@ -205,11 +210,12 @@ QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
             throw TypeFailure("The cached value of \"" + key + "\" is a " + value.type_name() + ", not an object.");
         return std::optional<Json>(std::move(value));
     });
+    co_return co_await reading;
 }
 
 QCoro::Task<void> LocalCache::put(QString key, Json value) {
     co_await db();
-    co_await m_worker->run([connection = m_connection, key = key.toStdString(), value = std::move(value)] {
+    auto job = m_worker->run([connection = m_connection, key = key.toStdString(), value = std::move(value)] {
         const std::string text = value.dump();
         Statement statement(connection->db, R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))");
         statement.bindText(1, key);
@@ -217,15 +223,17 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
         statement.bindInt64(3, nowInMilliseconds());
         statement.step();
     });
+    co_await job;
 }
 
 QCoro::Task<void> LocalCache::remove(QString key) {
     co_await db();
-    co_await m_worker->run([connection = m_connection, key = key.toStdString()] {
+    auto job = m_worker->run([connection = m_connection, key = key.toStdString()] {
         Statement statement(connection->db, "DELETE FROM kv WHERE key = ?");
         statement.bindText(1, key);
         statement.step();
     });
+    co_await job;
 }
 
 QCoro::Task<void> LocalCache::clearSession() {

@@ -1,3 +1,4 @@
+// Call it qualified, test::waitFor(...): unqualified, argument lookup also finds QCoro::waitFor.
 #pragma once
 
 #include "support/qt_printers.h"

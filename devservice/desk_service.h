@@ -1,0 +1,46 @@
+#pragma once
+
+#include "accounts.h"
+#include "demo_day.h"
+#include "documents.h"
+#include "phone_codes.h"
+#include "store.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tavero::devservice {
+
+// What the seven endpoints do, from request document to reply document, without HTTP.
+// Refusals are thrown as ApiError. One lock serialises all work on the store and the demo
+// day, since the HTTP server answers on several threads.
+class DeskService {
+public:
+    explicit DeskService(Store &store);
+
+    Json login(const Json &body);
+    Json signup(const Json &body);
+    Json sendCode(const Json &body);
+    Json verifyCode(const Json &body);
+    Json registerWithProof(const Json &body);
+    Json me(const std::optional<std::string> &token);
+    // The {"stats": …} shape. Each call moves the demo venue's day one step on.
+    Json dashboard(const std::optional<std::string> &token);
+
+    // For the test switches. Revoke answers how many tokens went, -1 for an unknown account.
+    int revokeAll();
+    int revokeByEmail(const std::string &email);
+    int revokeByPhone(const std::string &phone);
+    int expireCodes(const std::optional<std::string> &phone);
+    void forgetCodeSends();
+
+private:
+    std::mutex m_mutex;
+    Store &m_store;
+    Accounts m_accounts;
+    PhoneCodes m_codes;
+    DemoDay m_demoDay;
+};
+
+} // namespace tavero::devservice

@@ -1,0 +1,47 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace tavero::devservice {
+namespace {
+
+TEST(Options, DefaultsToDevModeOnTheFixedPort) {
+    const Options options = parseOptions({}, "/home/a/.local/state/tavero-devservice");
+    EXPECT_EQ(options.mode, Mode::Dev);
+    EXPECT_EQ(options.port, 8443);
+    EXPECT_EQ(options.stateDir, "/home/a/.local/state/tavero-devservice");
+    EXPECT_FALSE(options.portFile);
+}
+
+TEST(Options, ReadsEveryFlagInBothSpellings) {
+    const Options options = parseOptions(
+        {"--state-dir", "/tmp/s", "--port=0", "--mode", "test", "--port-file=/tmp/p", "--print-ca-path"}, "");
+    EXPECT_EQ(options.stateDir, "/tmp/s");
+    EXPECT_EQ(options.port, 0);
+    EXPECT_EQ(options.mode, Mode::Test);
+    EXPECT_EQ(options.portFile, std::filesystem::path("/tmp/p"));
+    EXPECT_TRUE(options.printCaPath);
+}
+
+class BadArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
+TEST_P(BadArguments, AreRefused) {
+    EXPECT_THROW(parseOptions(GetParam(), "/s"), std::invalid_argument);
+}
+INSTANTIATE_TEST_SUITE_P(Table, BadArguments,
+                         ::testing::Values(std::vector<std::string>{"--port", "65536"},
+                                           std::vector<std::string>{"--port", "8x"}, std::vector<std::string>{"--port"},
+                                           std::vector<std::string>{"--mode", "prod"},
+                                           std::vector<std::string>{"--verbose"}));
+
+TEST(Options, NeedsSomewhereToKeepState) {
+    EXPECT_THROW(parseOptions({}, ""), std::invalid_argument);
+}
+
+TEST(DefaultStateDir, PrefersAnAbsoluteXdgStateHome) {
+    EXPECT_EQ(defaultStateDir("/x/state", "/home/a"), "/x/state/tavero-devservice");
+    EXPECT_EQ(defaultStateDir("relative", "/home/a"), "/home/a/.local/state/tavero-devservice");
+    EXPECT_EQ(defaultStateDir(nullptr, nullptr), "");
+}
+
+} // namespace
+} // namespace tavero::devservice

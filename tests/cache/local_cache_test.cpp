@@ -1,0 +1,168 @@
+#include "api/failures.h"
+#include "cache/local_cache.h"
+#include "support/temp_cache.h"
+#include "support/wait_for.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tavero {
+namespace {
+
+
+
+// Reads the file with SQLite directly, as a second, independent opinion.
+struct RawDatabase {
+    explicit RawDatabase(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~RawDatabase() { sqlite3_close(db); }
+    std::string text(const std::string &sql) const {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+        std::string result;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return result;
+    }
+    void exec(const std::string &sql) const { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+    sqlite3 *db = nullptr;
+};
+
+class LocalCacheTest : public ::testing::Test {
+protected:
+    LocalCache &cache() { return *temp.cache; }
+    test::TempCache temp;
+};
+
+TEST_F(LocalCacheTest, CreatesTheSchemaOnFirstUse) {
+    EXPECT_FALSE(test::waitFor(cache().getString(QStringLiteral("token"))).has_value());
+    RawDatabase raw(temp.path());
+    EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.text("SELECT sql FROM sqlite_master WHERE name = 'kv'"),
+              "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, updated_at INTEGER NOT NULL)");
+    EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master"), "2"); // the table and its primary-key index
+}
+
+TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
+    struct Case { const char *key; Json value; const char *storedText; std::optional<QString> asString; };
+    const std::vector<Case> cases = {
+        {"empty", "", R"("")", QString()},
+        {"five", 5, "5", QStringLiteral("5")},
+        {"null", nullptr, "null", QStringLiteral("null")},
+        {"real", 2.0, "2.0", QStringLiteral("2.0")},
+        {"quoted", "₹ × \"q\" \\ end", R"("₹ × \"q\" \\ end")", QStringLiteral("₹ × \"q\" \\ end")},
+        {"list", Json::array({1, "a"}), R"([1,"a"])", QStringLiteral(R"([1,"a"])")},
+    };
+    for (const Case &c : cases) test::waitFor(cache().put(QString::fromLatin1(c.key), c.value));
+    RawDatabase raw(temp.path());
+    for (const Case &c : cases) {
+        EXPECT_EQ(raw.text(std::string("SELECT value FROM kv WHERE key = '") + c.key + "'"), c.storedText) << c.key;
+        EXPECT_EQ(test::waitFor(cache().getString(QString::fromLatin1(c.key))), c.asString) << c.key;
+    }
+}
+
+TEST_F(LocalCacheTest, ObjectsComeBackWithTheirMemberOrder) {
+    const Json venue = Json::parse(R"({"name":"Saffron Table","slug":"saffron","planOpen":true,"z":{"b":1,"a":[2.5,null]}})");
+    test::waitFor(cache().put(QStringLiteral("venue"), venue));
+    const std::optional<Json> read = test::waitFor(cache().getJson(QStringLiteral("venue")));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->dump(), venue.dump());
+    EXPECT_FALSE(test::waitFor(cache().getJson(QStringLiteral("missing"))).has_value());
+}
+
+TEST_F(LocalCacheTest, ReplacesARowWhole) {
+    test::waitFor(cache().put(QStringLiteral("token"), "first"));
+    RawDatabase raw(temp.path());
+    const long long firstWrite = std::stoll(raw.text("SELECT updated_at FROM kv WHERE key = 'token'"));
+    QThread::msleep(5);
+    test::waitFor(cache().put(QStringLiteral("token"), "second"));
+    EXPECT_EQ(raw.text("SELECT count(*) FROM kv"), "1");
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("second"));
+    const long long secondWrite = std::stoll(raw.text("SELECT updated_at FROM kv WHERE key = 'token'"));
+    EXPECT_GT(secondWrite, firstWrite);
+    EXPECT_NEAR(static_cast<double>(secondWrite), static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 5000.0);
+}
+
+TEST_F(LocalCacheTest, GetJsonRefusesWhatIsNotAnObject) {
+    test::waitFor(cache().put(QStringLiteral("list"), Json::array()));
+    test::waitFor(cache().put(QStringLiteral("null"), nullptr));
+    test::waitFor(cache().put(QStringLiteral("text"), "{}"));
+    for (const char *key : {"list", "null", "text"})
+        EXPECT_THROW(test::waitFor(cache().getJson(QString::fromLatin1(key))), TypeFailure) << key;
+}
+
+TEST_F(LocalCacheTest, CorruptRowsFailTheirReadAndHarmNoOther) {
+    test::waitFor(cache().put(QStringLiteral("venue"), Json::parse(R"({"name":"Kept"})")));
+    {
+        RawDatabase raw(temp.path());
+        raw.exec(R"(INSERT INTO kv VALUES ('user', '{"name":"Trunc', 1))");
+        raw.exec(R"(INSERT INTO kv VALUES ('dashboard', X'7B7D', 1))"); // a blob, not a text
+        raw.exec(R"(INSERT INTO kv VALUES ('token', X'3432', 1))");      // a blob again
+    }
+    EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("user"))), FormatFailure);
+    EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("user"))), FormatFailure);
+    EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("dashboard"))), TypeFailure);
+    EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("token"))), TypeFailure);
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("venue"))))["name"], "Kept");
+}
+
+TEST_F(LocalCacheTest, ClearSessionRemovesOnlyTheFiveKeys) {
+    test::waitFor(cache().clearSession()); // on an empty table
+    for (const char *key : LocalCache::sessionKeys) test::waitFor(cache().put(QString::fromLatin1(key), "x"));
+    test::waitFor(cache().put(QStringLiteral("other"), "stays"));
+    test::waitFor(cache().clearSession());
+    for (const char *key : LocalCache::sessionKeys)
+        EXPECT_FALSE(test::waitFor(cache().getString(QString::fromLatin1(key))).has_value()) << key;
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("other"))), QStringLiteral("stays"));
+    test::waitFor(cache().remove(QStringLiteral("never-written")));
+}
+
+TEST_F(LocalCacheTest, ReopensAnEarlierFileWithoutRecreatingIt) {
+    test::waitFor(cache().put(QStringLiteral("token"), "kept"));
+    temp.cache.reset(); // closes the connection
+    {
+        RawDatabase raw(temp.path());
+        raw.exec("CREATE TABLE marker (x)"); // would make a second CREATE of kv visible by failing
+    }
+    LocalCache reopened(temp.path());
+    EXPECT_EQ(test::waitFor(reopened.getString(QStringLiteral("token"))), QStringLiteral("kept"));
+}
+
+TEST_F(LocalCacheTest, AFailedOpeningIsTriedAgain) {
+    const QString blocked = temp.dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked)); // a directory where the file should be
+    LocalCache cacheOnDirectory(blocked);
+    EXPECT_THROW(test::waitFor(cacheOnDirectory.getString(QStringLiteral("token"))), CacheFailure);
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    EXPECT_FALSE(test::waitFor(cacheOnDirectory.getString(QStringLiteral("token"))).has_value());
+    test::waitFor(cacheOnDirectory.put(QStringLiteral("token"), "works"));
+    EXPECT_EQ(test::waitFor(cacheOnDirectory.getString(QStringLiteral("token"))), QStringLiteral("works"));
+}
+
+TEST_F(LocalCacheTest, AForeignFileWithoutTheTableFailsItsStatements) {
+    const QString foreign = temp.dir.filePath(QStringLiteral("foreign.db"));
+    {
+        RawDatabase raw(foreign);
+        sqlite3_close(raw.db);
+        sqlite3_open_v2(foreign.toUtf8().constData(), &raw.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        raw.exec("PRAGMA user_version = 7; CREATE TABLE other (x)");
+    }
+    LocalCache cacheOnForeign(foreign);
+    EXPECT_THROW(test::waitFor(cacheOnForeign.getString(QStringLiteral("token"))), CacheFailure);
+    RawDatabase raw(foreign);
+    EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.text("SELECT count(*) FROM other"), "0");
+}
+
+TEST(LocalCacheLocationTest, UsesTheApplicationIdFolderOfTheDataDirectory) {
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/com.tavero.desk");
+    EXPECT_EQ(LocalCache::applicationSupportDirectory(), expected);
+}
+
+} // namespace
+} // namespace tavero
