@@ -74,11 +74,13 @@ QCoro::Task<void> SessionController::logout() {
 }
 
 QCoro::Task<bool> SessionController::hasLink() {
+    QStringList linkNames;
     try {
-        co_return platform::anyLinkUp(co_await m_links->check());
+        linkNames = co_await m_links->check();
     } catch (...) {
         co_return true; // a link query that fails must not keep the desk from trying the service
     }
+    co_return platform::anyLinkUp(linkNames);
 }
 
 QCoro::Task<void> SessionController::refresh() {

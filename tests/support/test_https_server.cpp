@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -133,6 +134,16 @@ void TestHttpsServer::serve(QTcpSocket *socket) {
         buffer->clear();
         m_requests.append(request);
         const ScriptedReply scripted = m_handler(request);
+        if (scripted.delayMs > 0) {
+            QTimer::singleShot(scripted.delayMs, socket, [socket, scripted] { answer(socket, scripted); });
+            return;
+        }
+        answer(socket, scripted);
+    });
+}
+
+void TestHttpsServer::answer(QTcpSocket *socket, const ScriptedReply &scripted) {
+    {
         socket->write(scripted.raw);
         if (scripted.hang) return; // keep the connection open, say nothing more
         if (scripted.closeEarly) {
@@ -141,7 +152,7 @@ void TestHttpsServer::serve(QTcpSocket *socket) {
             return;
         }
         socket->disconnectFromHost();
-    });
+    }
 }
 
 } // namespace tavero::test

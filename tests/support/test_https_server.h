@@ -33,6 +33,7 @@ struct ScriptedReply {
     QByteArray raw;            // bytes written back verbatim
     bool hang = false;         // write `raw`, then keep the connection open and say no more
     bool closeEarly = false;   // write `raw`, then drop the connection at once
+    int delayMs = 0;           // wait this long before answering
 
     // A complete HTTP/1.1 reply with a JSON (or any) body.
     static ScriptedReply json(int status, const QByteArray &body,
@@ -65,6 +66,7 @@ public:
 
 private:
     void serve(QTcpSocket *socket);
+    static void answer(QTcpSocket *socket, const ScriptedReply &scripted);
 
     QSslServer *m_server;
     QSslCertificate m_certificate;

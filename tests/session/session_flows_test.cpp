@@ -1,0 +1,272 @@
+// Sync, sign-in and sign-up against a real HTTPS server.
+#include "session_fixture.h"
+
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+namespace tavero::test {
+namespace {
+
+template <typename Exception>
+Exception failureOf(QCoro::Task<void> task) {
+    try {
+        test::waitFor(std::move(task));
+    } catch (const Exception &e) {
+        return e;
+    }
+    throw std::logic_error("the expected failure did not happen");
+}
+
+TEST_F(SessionTest, RefreshWithoutATokenDoesNothing) {
+    test::waitFor(session().refresh());
+    EXPECT_EQ(links->calls, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(SessionTest, RefreshStoresTheDeskInMemoryAndInTheCache) {
+    bootSignedIn();
+    EXPECT_EQ((*session().user())["name"], "Ananya Rao");
+    EXPECT_EQ((*session().venue())["slug"], "saffron-table");
+    EXPECT_EQ(session().stats()["salesTodayLabel"], "₹1,24,500");
+    EXPECT_EQ(session().lastSyncedAt(), now);
+    EXPECT_TRUE(session().online());
+    EXPECT_EQ(cachedText("lastSyncedAt"), QStringLiteral("2026-12-22T19:30:05.120"));
+    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), Json::parse(dashboardReply).dump());
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["role"], "owner");
+    // me is awaited before dashboard is asked for
+    EXPECT_EQ(server.requests()[0].path, "/api/native/me");
+    EXPECT_EQ(server.requests()[1].path, "/api/native/dashboard");
+}
+
+TEST_F(SessionTest, RefreshWithoutALinkOnlyGoesOffline) {
+    bootSignedIn();
+    const auto dashboard = session().dashboard();
+    const int requestsBefore = static_cast<int>(server.requests().size());
+    links->answer = {QStringLiteral("none")};
+    test::waitFor(session().refresh());
+    EXPECT_FALSE(session().online());
+    EXPECT_EQ(session().dashboard(), dashboard);
+    EXPECT_EQ(session().lastSyncedAt(), now);
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].online);
+
+    links->answer = {};
+    test::waitFor(session().refresh());
+    EXPECT_EQ(server.requests().size(), requestsBefore); // an empty answer means no link too
+}
+
+TEST_F(SessionTest, AFailingLinkQueryStillTriesTheService) {
+    bootSignedIn();
+    links->fails = true;
+    const qsizetype before = server.requests().size();
+    test::waitFor(session().refresh());
+    EXPECT_EQ(server.requests().size(), before + 2);
+}
+
+TEST_F(SessionTest, UnreachableServiceWithoutADeskShowsTheConnectionError) {
+    store("token", "tok-1");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    ApiEndpoint endpoint = server.endpoint();
+    endpoint.origin.setPort(closed.serverPort());
+    closed.close();
+    SessionController offline(SessionDependencies{temp.cache.get(), endpoint, links, {}});
+    test::waitFor(offline.boot());
+    EXPECT_FALSE(offline.online());
+    EXPECT_EQ(offline.error(), QStringLiteral("Could not reach Tavero. Check your connection."));
+
+    store("dashboard", Json::parse(R"({"billsToday":9})"));
+    SessionController cached(SessionDependencies{temp.cache.get(), endpoint, links, {}});
+    test::waitFor(cached.boot());
+    EXPECT_FALSE(cached.online());
+    EXPECT_FALSE(cached.error().has_value());
+    EXPECT_EQ(cached.stats()["billsToday"], 9);
+}
+
+TEST_F(SessionTest, RefusedTokenSignsOut) {
+    bootSignedIn();
+    server.route({{"/api/native/me", ScriptedReply::json(401, R"({"error":"Token revoked."})")}});
+    test::waitFor(session().refresh());
+    EXPECT_FALSE(session().isSignedIn());
+    EXPECT_TRUE(session().online());
+    EXPECT_EQ(session().error(), QStringLiteral("Session expired. Log in again."));
+    expectNoSessionKeysCached();
+    ASSERT_EQ(seen.size(), 2u); // the logout's, then the refresh's
+    EXPECT_EQ(seen[1].error, QStringLiteral("Session expired. Log in again."));
+}
+
+TEST_F(SessionTest, ServiceErrorShowsItsMessageOverACachedDesk) {
+    bootSignedIn();
+    const auto dashboard = session().dashboard();
+    server.route({{"/api/native/me", ScriptedReply::json(200, R"({"user":{"name":"New name"},"venue":{"name":"V"}})")},
+                  {"/api/native/dashboard", ScriptedReply::json(500, R"({"error":"Desk is being updated."})")}});
+    test::waitFor(session().refresh());
+    EXPECT_TRUE(session().online());
+    EXPECT_EQ(session().error(), QStringLiteral("Desk is being updated."));
+    EXPECT_EQ(session().dashboard(), dashboard);
+    EXPECT_EQ((*session().user())["name"], "New name");                                     // in memory
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["name"], "Ananya Rao"); // not yet cached
+    EXPECT_EQ(seen.size(), 1u);
+
+    server.route({{"/api/native/me", ScriptedReply::json(200, meReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+    test::waitFor(session().refresh());
+    EXPECT_FALSE(session().error().has_value());
+}
+
+TEST_F(SessionTest, MeReplyWithoutUserAndVenueCachesEmptyObjects) {
+    bootSignedIn();
+    server.route({{"/api/native/me", ScriptedReply::json(200, "{}")},
+                  {"/api/native/dashboard", ScriptedReply::json(200, "{}")}});
+    test::waitFor(session().refresh());
+    EXPECT_FALSE(session().user() || session().venue());
+    EXPECT_EQ(cachedText("user"), QStringLiteral("{}"));
+    EXPECT_EQ(cachedText("venue"), QStringLiteral("{}"));
+}
+
+TEST_F(SessionTest, MalformedReplyWithoutADeskShowsItsDescription) {
+    store("token", "tok-1");
+    server.route({{"/api/native/me", ScriptedReply::json(200, R"({"user":"Ananya"})")}});
+    test::waitFor(session().boot());
+    EXPECT_FALSE(session().online());
+    EXPECT_TRUE(session().error().has_value());
+    EXPECT_TRUE(session().error()->contains(QStringLiteral("user"))) << session().error()->toStdString();
+}
+
+TEST_F(SessionTest, LoginAcceptsTheReplyAndSyncs) {
+    test::waitFor(session().boot());
+    seen.clear();
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"Asha"},"venue":{"name":"Dosa Café"}})")},
+                  {"/api/native/me", ScriptedReply::json(200, meReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+    test::waitFor(session().login(QStringLiteral("a@b.in"), QStringLiteral("secret12")));
+    EXPECT_TRUE(session().isSignedIn());
+    EXPECT_EQ(cachedText("token"), QStringLiteral("tok-new"));
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-new");
+    EXPECT_FALSE(server.requests().first().hasHeader("Authorization"));
+    EXPECT_EQ(seen.size(), 3u); // start, refresh, end of acceptance
+    EXPECT_TRUE(session().dashboard() != nullptr);
+}
+
+TEST_F(SessionTest, LoginWithoutALinkSignsInOffline) {
+    test::waitFor(session().boot());
+    seen.clear();
+    links->answer = {QStringLiteral("none")};
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"Asha"}})")}});
+    test::waitFor(session().login(QStringLiteral("a@b.in"), QStringLiteral("pw")));
+    EXPECT_TRUE(session().isSignedIn());
+    EXPECT_FALSE(session().online());
+    EXPECT_FALSE(session().dashboard());
+    EXPECT_EQ(cachedText("venue"), QStringLiteral("{}"));
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(SessionTest, RefusedLoginReachesTheCallerAndChangesNothing) {
+    bootSignedIn("old");
+    store("marker", 1);
+    server.route({{"/api/native/login", ScriptedReply::json(401, R"({"error":"Wrong e-mail or password."})")}});
+    const ApiException e = failureOf<ApiException>(session().login(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(e.message, QStringLiteral("Wrong e-mail or password."));
+    EXPECT_EQ(e.statusCode, 401);
+    EXPECT_EQ(session().token(), QStringLiteral("old"));
+    EXPECT_EQ(cachedText("token"), QStringLiteral("old"));
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(SessionTest, ReplyWithoutATokenLeavesTheUserSignedOut) {
+    test::waitFor(session().boot());
+    server.route({{"/api/native/signup", ScriptedReply::json(200, "{}")}});
+    test::waitFor(session().signup(QStringLiteral("e"), QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("r")));
+    EXPECT_FALSE(session().isSignedIn());
+    EXPECT_EQ(cachedText("token"), QString());
+    EXPECT_EQ(cachedText("user"), QStringLiteral("{}"));
+    EXPECT_FALSE(session().error().has_value());
+}
+
+TEST_F(SessionTest, WrongTypesInAnAuthReplyAreTypeFailures) {
+    test::waitFor(session().boot());
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":42})")}});
+    EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"t","user":{"name":"A"},"venue":[]})")}});
+    EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
+    EXPECT_EQ((*session().user())["name"], "A"); // taken before the failure
+}
+
+TEST_F(SessionTest, CodeLoginNeedsATokenText) {
+    test::waitFor(session().boot());
+    for (const char *reply : {R"({})", R"({"token":null})", R"({"token":7})"}) {
+        seen.clear();
+        server.route({{"/api/native/otp/verify", ScriptedReply::json(200, reply)}});
+        const ApiException e =
+            failureOf<ApiException>(session().verifyOtpLogin(QStringLiteral("123456"), QStringLiteral("9876543210")));
+        EXPECT_EQ(e.message, QStringLiteral("Could not sign in with that code.")) << reply;
+        EXPECT_EQ(e.statusCode, 0);
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(session().token().has_value());
+    }
+    server.route({{"/api/native/otp/verify", ScriptedReply::json(200, R"({"token":""})")}});
+    test::waitFor(session().verifyOtpLogin(QStringLiteral("123456"), QStringLiteral("9876543210")));
+    EXPECT_FALSE(session().isSignedIn());
+    EXPECT_EQ(cachedText("token"), QString());
+    EXPECT_EQ(server.requests().last().body, R"({"channel":"phone","intent":"login","code":"123456","phone":"9876543210"})");
+}
+
+TEST_F(SessionTest, CodeRequestsAndChecksOnlyForward) {
+    test::waitFor(session().boot());
+    seen.clear();
+    server.route({{"/api/native/otp/send", ScriptedReply::json(200, R"({"via":"dev","devCode":"4321"})")},
+                  {"/api/native/otp/verify", ScriptedReply::json(200, R"({"proof":"p-1"})")},
+                  {"/api/native/otp/register", ScriptedReply::json(200, R"({"token":"tok-9"})")}});
+    EXPECT_EQ(test::waitFor(session().sendOtp(QStringLiteral("signup"), QStringLiteral("9876543210")))["devCode"], "4321");
+    EXPECT_EQ(test::waitFor(session().verifyOtpSignup(QStringLiteral("4321"), QStringLiteral("9876543210")))["proof"], "p-1");
+    EXPECT_TRUE(seen.empty());
+    test::waitFor(session().completeOtpSignup(QStringLiteral("Asha"), QStringLiteral("p-1"), QStringLiteral("Dosa Café")));
+    EXPECT_TRUE(session().isSignedIn());
+    EXPECT_EQ(server.requests()[1].body, R"({"channel":"phone","intent":"signup","code":"4321","phone":"9876543210"})");
+    EXPECT_EQ(server.requests()[2].body, R"({"proof":"p-1","name":"Asha","restaurant":"Dosa Café","kind":"restaurant"})");
+}
+
+// A sync that was overtaken by a sign-out must not put the old account back.
+TEST_F(SessionTest, LateResultsOfASignedOutSessionAreDropped) {
+    bootSignedIn();
+    ScriptedReply slowMe = ScriptedReply::json(200, R"({"user":{"name":"Old owner"},"venue":{"name":"Old venue"}})");
+    slowMe.delayMs = 300;
+    server.route({{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+    auto refreshing = session().refresh();
+    QTimer::singleShot(50, [this] { QCoro::connect(session().logout(), &session(), [] {}); });
+    test::waitFor(std::move(refreshing));
+    QTest::qWait(50);
+    EXPECT_FALSE(session().isSignedIn());
+    EXPECT_FALSE(session().user() || session().venue() || session().dashboard() || session().lastSyncedAt());
+    expectNoSessionKeysCached();
+}
+
+TEST_F(SessionTest, LateResultsOfAReplacedSessionAreDropped) {
+    bootSignedIn("tok-old");
+    ScriptedReply slowDashboard = ScriptedReply::json(200, R"({"billsToday":1})");
+    slowDashboard.delayMs = 300;
+    server.setHandler([&](const RecordedRequest &request) {
+        const bool old = request.header("Authorization") == "Bearer tok-old";
+        if (request.path == "/api/native/login")
+            return ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"New owner"}})");
+        if (request.path == "/api/native/me")
+            return ScriptedReply::json(200, old ? R"({"user":{"name":"Old owner"}})" : R"({"user":{"name":"New owner"}})");
+        return old ? slowDashboard : ScriptedReply::json(200, R"({"billsToday":2})");
+    });
+    auto oldRefresh = session().refresh();
+    QTimer::singleShot(100, [this] {
+        QCoro::connect(session().login(QStringLiteral("n@x.in"), QStringLiteral("pw")), &session(), [] {});
+    });
+    test::waitFor(std::move(oldRefresh));
+    QTest::qWait(400);
+    EXPECT_EQ(session().token(), QStringLiteral("tok-new"));
+    EXPECT_EQ((*session().user())["name"], "New owner");
+    EXPECT_EQ(session().stats()["billsToday"], 2);
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("dashboard"))))["billsToday"], 2);
+}
+
+} // namespace
+} // namespace tavero::test
