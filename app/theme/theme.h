@@ -134,14 +134,14 @@ public:
 
 // Everything the theme decides, as plain values.
 struct ThemeValues {
-    ColorScheme scheme;            // the seed's scheme with primary and surface replaced
-    QColor brand;                  // 0xFFFF4F00, for the few elements that use it directly
-    QColor pageBackground;         // the warm off-white page
-    QColor ink;                    // near-black text
-    QColor muted;                  // grey secondary text
-    QColor errorAccent;            // the red of error lines on the sign-in screens
-    qreal disabledContentOpacity;  // Material: disabled content at 38 %
-    qreal disabledContainerOpacity;// Material: disabled containers at 12 %
+    ColorScheme scheme;             // the seed's scheme with primary and surface replaced
+    QColor brand;                   // 0xFFFF4F00, for the few elements that use it directly
+    QColor pageBackground;          // the warm off-white page
+    QColor ink;                     // near-black text
+    QColor muted;                   // grey secondary text
+    QColor errorAccent;             // the red of error lines on the sign-in screens
+    qreal disabledContentOpacity;   // Material: disabled content at 38 %
+    qreal disabledContainerOpacity; // Material: disabled containers at 12 %
     QString fontFamily;
     TypeScale font;
     TopBarStyle topBar;
@@ -158,7 +158,7 @@ struct ThemeValues {
 [[nodiscard]] inline QColor toColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
 // The theme as QML reads it: `Theme.color.primary`, `Theme.field.radius`,
-// `Theme.font.bodyLarge`. Read-only; one instance for the process.
+// `Theme.font.bodyLarge`. Read-only.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -183,9 +183,8 @@ class Theme : public QObject {
 public:
     explicit Theme(QObject *parent = nullptr);
 
-    // The process's one instance, owned by C++ (QML never deletes it).
-    static Theme *create(QQmlEngine *, QJSEngine *);
-    static Theme &instance();
+    // The instance of one QML engine, owned by that engine.
+    static Theme *create(QQmlEngine *engine, QJSEngine *);
 
     [[nodiscard]] QQmlPropertyMap *color() const { return m_colors; }
     [[nodiscard]] QColor brand() const { return m_values.brand; }
@@ -204,6 +203,9 @@ public:
     [[nodiscard]] SurfaceStyle card() const { return m_values.card; }
     [[nodiscard]] SurfaceStyle panel() const { return m_values.panel; }
     [[nodiscard]] const ThemeValues &values() const { return m_values; }
+
+    // `color` at `alpha` (0 to 1): the translucent layers of the design system.
+    Q_INVOKABLE QColor withAlpha(const QColor &color, qreal alpha) const;
 
 private:
     ThemeValues m_values;

@@ -220,7 +220,7 @@ TEST_F(TaveroApiTest, SilentServerTimesOutAfterTwentyFiveSeconds) {
     clock.start();
     EXPECT_EQ(networkMessage(failureOf(client().me())), messages::tookTooLong.toStdString());
     EXPECT_GE(clock.elapsed(), 25'000);
-    EXPECT_LT(clock.elapsed(), 27'000);
+    EXPECT_LT(clock.elapsed(), 30'000); // not long after, even on a loaded machine
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "main/root_view.h"
+
+#include "session/session_controller.h"
+#include "theme/theme.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace tavero {
+
+void showRoot(QQuickView &view, SessionController &session) {
+    // Plain Text items take the application font: make it the theme's family.
+    QFont font = QGuiApplication::font();
+    if (font.family() != theme::taveroTheme().fontFamily) {
+        font.setFamily(theme::taveroTheme().fontFamily);
+        QGuiApplication::setFont(font);
+    }
+    view.setTitle(QStringLiteral("Tavero"));
+    view.setColor(theme::taveroTheme().pageBackground);
+    // The module "Tavero" lives in the library's resources under qrc:/Tavero.
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)}});
+    view.setSource(QUrl(QString::fromLatin1(rootUrl)));
+}
+
+void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath) {
+    QQuickItem *root = view.rootObject();
+    if (!root) return;
+    root->setProperty("startupFailureFile", filePath);
+    root->setProperty("startupFailure", reason);
+}
+
+} // namespace tavero

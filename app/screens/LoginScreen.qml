@@ -1,0 +1,206 @@
+// The sign-in screen: a mobile number and a one-time code (first tab) or an e-mail address
+// and a password. Its state and actions live in LoginState; this file holds the layout.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tavero
+
+Rectangle {
+    id: screen
+    required property SessionController session
+    // Where "Create a restaurant account" opens the signup page.
+    property T.StackView pageStack
+    readonly property alias form: form
+
+    objectName: "loginScreen"
+    color: Theme.pageBackground
+
+    function openSignup() {
+        if (form.busy || !pageStack) return
+        pageStack.push(Qt.resolvedUrl("SignupScreen.qml"), { session: screen.session })
+    }
+
+    LoginState {
+        id: form
+        session: screen.session
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 48)
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            width: Math.min(420, scroller.width - 48)
+            x: (scroller.width - width) / 2
+            y: Math.max(24, (scroller.height - implicitHeight) / 2)
+            spacing: 0
+
+            ProductMark {
+                Layout.alignment: Qt.AlignHCenter
+                size: 84
+                radius: 22
+            }
+            T.Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                text: "Tavero"
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: 34
+                font.weight: Font.ExtraBold
+                font.letterSpacing: -0.6
+                color: Theme.ink
+            }
+            T.Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                text: "Works online and offline — session and desk stay on this device."
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.35
+                color: Theme.muted
+            }
+            BrandTabBar {
+                id: tabs
+                objectName: "loginTabs"
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                currentIndex: form.tab
+                onCurrentIndexChanged: form.tab = currentIndex
+                BrandTabButton { objectName: "phoneTab"; text: "Phone" }
+                BrandTabButton { objectName: "emailTab"; text: "Email" }
+            }
+            PagedView {
+                id: pages
+                objectName: "loginPages"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 280
+                currentIndex: form.tab
+                onCurrentIndexChanged: form.tab = currentIndex
+
+                // Phone: the number, then the code once one was sent.
+                Item {
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.topMargin: 20
+                        anchors.bottomMargin: 8
+                        spacing: 14
+                        TextInputField {
+                            id: phoneField
+                            objectName: "phoneField"
+                            Layout.fillWidth: true
+                            label: "Mobile number"
+                            hint: "10-digit Indian number"
+                            prefixText: "+91 "
+                            inputMethodHints: Qt.ImhDialableCharactersOnly
+                            text: form.phone
+                            onTextEdited: form.phone = text
+                            onAccepted: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
+                        }
+                        TextInputField {
+                            id: codeField
+                            objectName: "loginCodeField"
+                            Layout.fillWidth: true
+                            visible: form.codeSent
+                            label: "6-digit code"
+                            maximumLength: 6
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            text: form.code
+                            onTextEdited: form.code = text
+                            onAccepted: if (!form.busy) form.verifyPhoneCode()
+                        }
+                        Item { Layout.fillHeight: true }
+                        FilledButton {
+                            objectName: "phoneButton"
+                            Layout.fillWidth: true
+                            text: form.phoneActionLabel
+                            busy: form.busy
+                            enabled: !form.busy
+                            onClicked: form.phoneAction()
+                        }
+                        TextButton {
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.topMargin: -6
+                            visible: form.codeSent
+                            enabled: !form.busy
+                            text: "Use a different number"
+                            onClicked: form.useDifferentNumber()
+                        }
+                    }
+                }
+
+                // Email: the address and the password.
+                Item {
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.topMargin: 20
+                        anchors.bottomMargin: 8
+                        spacing: 14
+                        TextInputField {
+                            id: emailField
+                            objectName: "emailField"
+                            Layout.fillWidth: true
+                            label: "Email"
+                            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            text: form.email
+                            onTextEdited: form.email = text
+                            onAccepted: passwordField.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                        TextInputField {
+                            id: passwordField
+                            objectName: "passwordField"
+                            Layout.fillWidth: true
+                            label: "Password"
+                            obscured: true
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
+                            text: form.password
+                            onTextEdited: form.password = text
+                            onAccepted: if (!form.busy) form.passwordLogin()
+                        }
+                        Item { Layout.fillHeight: true }
+                        FilledButton {
+                            objectName: "emailButton"
+                            Layout.fillWidth: true
+                            text: "Log in"
+                            busy: form.busy
+                            enabled: !form.busy
+                            onClicked: form.passwordLogin()
+                        }
+                    }
+                }
+            }
+            MessageLine {
+                objectName: "errorLine"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                Layout.topMargin: 8
+                visible: form.hasError
+                error: true
+                text: form.error
+            }
+            MessageLine {
+                objectName: "noticeLine"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                Layout.topMargin: 8
+                visible: form.hasNotice
+                text: form.notice
+            }
+            TextButton {
+                objectName: "createAccountButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                text: "Create a restaurant account"
+                enabled: !form.busy
+                onClicked: screen.openSignup()
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// The root of the application: the one listener of the session. Its single slot shows the
+// splash while the session loads, the home screen while it is signed in and the login
+// screen otherwise. The slot keeps its screen (and so the screen's state) for as long as
+// the kind of screen stays the same. Pages such as signup open on the page stack above
+// the slot and stay there until they close themselves.
+import QtQuick
+import QtQuick.Templates as T
+import Tavero
+
+Rectangle {
+    id: app
+    required property SessionController session
+    // Set by start-up when the local data could not be opened: shown instead of any screen.
+    property string startupFailure
+    property string startupFailureFile
+
+    readonly property string screenKind: startupFailure.length > 0 ? "failure"
+                                       : session.loading ? "splash"
+                                       : session.isSignedIn ? "home" : "login"
+    readonly property alias pageStack: pages
+    readonly property alias screen: slot.item
+
+    objectName: "taveroApp"
+    color: Theme.pageBackground
+
+    T.StackView {
+        id: pages
+        anchors.fill: parent
+        initialItem: Item {
+            Loader {
+                id: slot
+                anchors.fill: parent
+                focus: true
+                sourceComponent: app.screenKind === "failure" ? failureScreen
+                               : app.screenKind === "splash" ? splash
+                               : app.screenKind === "home" ? home : login
+            }
+        }
+
+        pushEnter: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "x"; from: pages.width * 0.15; to: 0; duration: 220; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
+            }
+        }
+        pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 220 } }
+        popEnter: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 200 } }
+        popExit: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "x"; from: 0; to: pages.width * 0.15; duration: 200; easing.type: Easing.InCubic }
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 }
+            }
+        }
+    }
+
+    Component { id: splash; Splash {} }
+    Component { id: login; LoginScreen { session: app.session; pageStack: pages } }
+    Component {
+        id: failureScreen
+        StartupFailure { reason: app.startupFailure; filePath: app.startupFailureFile }
+    }
+    Component {
+        id: home
+        // The home screen is loaded by its file, so the root builds before it exists; a
+        // plain page stands in until then.
+        Loader {
+            Component.onCompleted: setSource(Qt.resolvedUrl("HomeScreen.qml"), { session: app.session })
+            Rectangle {
+                anchors.fill: parent
+                visible: parent.status === Loader.Error
+                color: Theme.pageBackground
+                Text {
+                    anchors.centerIn: parent
+                    text: "Signed in"
+                    font: Theme.font.titleLarge
+                    color: Theme.ink
+                }
+            }
+        }
+    }
+}

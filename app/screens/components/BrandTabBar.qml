@@ -1,0 +1,59 @@
+// A fixed tab bar with equal tabs and a 2-px indicator under the selected tab's label.
+// Fill it with BrandTabButton { text: "..." } items.
+//   indicatorColor: default Theme.brand
+//   selectedLabelColor: default Theme.ink
+//   labelColor: unselected labels, default Theme.muted
+import QtQuick
+import QtQuick.Templates as T
+import Tavero
+
+T.TabBar {
+    id: control
+    property color indicatorColor: Theme.brand
+    property color selectedLabelColor: Theme.ink
+    property color labelColor: Theme.muted
+    property real indicatorHeight: 2
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    spacing: 0
+
+    contentItem: ListView {
+        model: control.contentModel
+        currentIndex: control.currentIndex
+        spacing: control.spacing
+        orientation: ListView.Horizontal
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.AutoFlickIfNeeded
+        interactive: false
+        highlightMoveDuration: 220
+        highlightResizeDuration: 220
+        highlightFollowsCurrentItem: true
+        highlight: Item {
+            z: 2
+            Rectangle {
+                readonly property Item tab: control.currentItem
+                width: tab && tab.contentItem ? tab.contentItem.implicitWidth : 0
+                height: control.indicatorHeight
+                radius: height / 2
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: control.indicatorColor
+                Behavior on width { NumberAnimation { duration: 220 } }
+            }
+        }
+    }
+
+    background: Item {
+        implicitHeight: 48
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: Theme.color.surfaceVariant
+        }
+    }
+}

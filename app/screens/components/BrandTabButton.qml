@@ -1,0 +1,37 @@
+// One tab of a BrandTabBar: its label in the title-small type, coloured by the bar.
+//   text: the label
+import QtQuick
+import QtQuick.Templates as T
+import Tavero
+
+T.TabButton {
+    id: control
+    readonly property var bar: T.TabBar.tabBar
+
+    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: 48
+    padding: 12
+    font: Theme.font.titleSmall
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: !control.bar ? Theme.ink
+               : control.checked ? control.bar.selectedLabelColor : control.bar.labelColor
+        Behavior on color { ColorAnimation { duration: 150 } }
+    }
+
+    background: Item {
+        implicitHeight: 48
+        StateLayer {
+            control: control
+            style: Theme.textButton
+            color: control.bar ? control.bar.indicatorColor : Theme.brand
+        }
+    }
+}

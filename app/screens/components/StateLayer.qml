@@ -1,0 +1,19 @@
+// The Material state layer of a control: its content colour laid over it at the theme's
+// hover, pressed and focus opacities. Place it inside a control's background.
+//   control: the control whose hovered/pressed/visualFocus it shows
+//   color: the control's content colour
+//   style: a Theme button style (opacities), default Theme.filledButton
+//   radius: corner radius
+import QtQuick
+import Tavero
+
+Rectangle {
+    required property Item control
+    property var style: Theme.filledButton
+    anchors.fill: parent
+    opacity: !control.enabled ? 0
+           : control.pressed ? style.pressedOpacity
+           : control.visualFocus ? style.focusOpacity
+           : control.hovered ? style.hoverOpacity : 0
+    Behavior on opacity { NumberAnimation { duration: 120 } }
+}

@@ -1,0 +1,42 @@
+#include "screens/components/rounded_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlFile>
+
+namespace tavero::screens {
+
+RoundedImage::RoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void RoundedImage::setSource(const QUrl &source) {
+    if (source == m_source) return;
+    m_source = source;
+    m_image = QImage(QQmlFile::urlToLocalFileOrQrc(source));
+    emit sourceChanged();
+    update();
+}
+
+void RoundedImage::setRadius(qreal radius) {
+    if (qFuzzyCompare(radius, m_radius)) return;
+    m_radius = radius;
+    emit radiusChanged();
+    update();
+}
+
+void RoundedImage::paint(QPainter *painter) {
+    if (m_image.isNull() || width() <= 0 || height() <= 0) return;
+    const qreal scale = std::max(width() / m_image.width(), height() / m_image.height());
+    QTransform cover;
+    cover.translate((width() - m_image.width() * scale) / 2, (height() - m_image.height() * scale) / 2);
+    cover.scale(scale, scale);
+
+    QBrush picture(m_image);
+    picture.setTransform(cover);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter->fillPath(shape, picture);
+}
+
+} // namespace tavero::screens

@@ -1,0 +1,70 @@
+#include "screens/form_state.h"
+
+#include "api/failures.h"
+#include "session/session_controller.h"
+
+namespace tavero::screens {
+
+QString failureText(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &api) {
+        return api.message;
+    } catch (const NetworkException &network) {
+        return network.message;
+    } catch (...) {
+        return messages::couldNotReach;
+    }
+}
+
+FormState::FormState(QObject *parent) : QObject(parent) {}
+
+void FormState::setSession(SessionController *session) {
+    if (session == m_session) return;
+    m_session = session;
+    emit sessionChanged();
+}
+
+void FormState::setTab(int tab) {
+    if (tab == m_tab || (tab != phoneTab && tab != emailTab)) return;
+    m_tab = tab;
+    emit changed();
+}
+
+void FormState::setText(QString &field, const QString &text) {
+    if (text == field) return;
+    field = text;
+    emit textsChanged();
+}
+
+void FormState::begin(Notice notice) {
+    m_busy = true;
+    m_error.reset();
+    if (notice == Notice::Clear) m_notice.reset();
+    emit changed();
+}
+
+void FormState::finish(const std::exception_ptr &failure) {
+    if (failure) m_error = failureText(failure);
+    m_busy = false;
+    emit changed();
+}
+
+void FormState::codeWasSent(QString notice) {
+    m_codeSent = true;
+    m_notice = std::move(notice);
+    emit changed();
+}
+
+void FormState::setCodeSent(bool sent) {
+    if (sent == m_codeSent) return;
+    m_codeSent = sent;
+    emit changed();
+}
+
+void FormState::setNotice(std::optional<QString> notice) {
+    m_notice = std::move(notice);
+    emit changed();
+}
+
+} // namespace tavero::screens

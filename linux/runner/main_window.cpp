@@ -1,0 +1,27 @@
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tavero::linuxhost {
+
+WindowDescription mainWindowDescription() {
+    return {QStringLiteral("Tavero"), QSize(1180, 800), QSize(420, 640)};
+}
+
+MainWindow::MainWindow(const WindowDescription &description) {
+    setTitle(description.title);
+    setMinimumSize(description.minimumSize);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setColor(QColor(0xFF, 0xF7, 0xF0)); // the page colour, so no white flash before the first frame
+
+    QRect frame(QPoint(0, 0), description.size);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(available.size()));
+        frame.moveCenter(available.center());
+    }
+    setGeometry(frame);
+}
+
+} // namespace tavero::linuxhost

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/network_links.h"
+#include "session/session_controller.h"
+#include "support/temp_cache.h"
+#include "support/test_https_server.h"
+#include "support/wait_for.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace tavero::test {
+
+// The platform reports a wired link, so every refresh goes to the server.
+class WiredLink final : public platform::LinkQuery {
+public:
+    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("ethernet")}; }
+};
+
+inline const QByteArray signedInReply = R"({"token":"tok-new","user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
+inline const QByteArray meReply = R"({"user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
+inline const QByteArray dashboardReply = R"({"stats":{"salesTodayLabel":"₹0","orders":[],"kitchen":[]}})";
+
+// A signed-out session, restored from an empty cache file, over a scripted HTTPS server on
+// loopback. Requests time out after two seconds, so a hanging reply is a quick
+// NetworkException.
+class ScreenTest : public ::testing::Test {
+protected:
+    ScreenTest() {
+        session = std::make_unique<SessionController>(SessionDependencies{
+            temp.cache.get(), server.endpoint(std::chrono::seconds(2)), std::make_shared<WiredLink>(), {}});
+        test::waitFor(session->boot());
+    }
+
+    // Answers the sign-in flows' follow-up refresh, plus the given routes.
+    void route(QList<QPair<QByteArray, ScriptedReply>> routes) {
+        routes.append({"/api/native/me", ScriptedReply::json(200, meReply)});
+        routes.append({"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)});
+        server.route(routes);
+    }
+
+    // The JSON body of the only request to `path`.
+    Json bodyOf(const QByteArray &path) const {
+        const RecordedRequest *found = nullptr;
+        for (const RecordedRequest &request : server.requests())
+            if (request.path == path) {
+                EXPECT_EQ(found, nullptr) << "more than one request to " << path.toStdString();
+                found = &request;
+            }
+        if (!found) {
+            ADD_FAILURE() << "no request to " << path.toStdString();
+            return Json::object();
+        }
+        return Json::parse(found->body.toStdString());
+    }
+
+    TestHttpsServer server;
+    TempCache temp;
+    std::unique_ptr<SessionController> session;
+};
+
+// Runs the event loop until `done` holds (at most ten seconds); false if it never did.
+template <typename Predicate> [[nodiscard]] bool eventually(Predicate done) { return QTest::qWaitFor(done, 10000); }
+
+} // namespace tavero::test

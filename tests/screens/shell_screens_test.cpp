@@ -1,0 +1,175 @@
+// The root and the sign-in screens loaded offscreen over a real session: what the slot
+// shows, what survives a notification, the signup page on the stack, and the keyboard.
+#include "api/failures.h"
+#include "main/root_view.h"
+#include "screen_fixture.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace tavero::test {
+namespace {
+
+// Depth-first over the visual tree and the object tree: pages on a stack are items of the
+// stack without being its QObject children.
+QObject *findNamed(QObject *from, const QString &name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    if (auto *item = qobject_cast<QQuickItem *>(from))
+        for (QQuickItem *child : item->childItems())
+            if (QObject *found = findNamed(child, name)) return found;
+    for (QObject *child : from->children())
+        if (QObject *found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+class ShellScreenTest : public ScreenTest {
+protected:
+    ShellScreenTest() {
+        view.resize(720, 900);
+        showRoot(view, *session);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    QQuickItem *root() const { return view.rootObject(); }
+    QString screenKind() const { return root()->property("screenKind").toString(); }
+    QObject *stack() const { return root()->property("pageStack").value<QObject *>(); }
+    int stackDepth() const { return stack()->property("depth").toInt(); }
+    QQuickItem *item(const char *name) const {
+        auto *found = qobject_cast<QQuickItem *>(findNamed(root(), QString::fromLatin1(name)));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QObject *form(const char *screen) const { return item(screen)->property("form").value<QObject *>(); }
+    QString text(const char *field) const { return item(field)->property("text").toString(); }
+
+    // Gives `field` the keyboard focus and types into it as a person would.
+    void type(const char *field, const QString &text) {
+        QQuickItem *target = item(field);
+        target->forceActiveFocus();
+        EXPECT_TRUE(eventually([&] { return target->hasActiveFocus(); })) << field;
+        for (const QChar c : text)
+            QTest::keyClick(&view, c.toLatin1());
+    }
+    void pressReturn() { QTest::keyClick(&view, Qt::Key_Return); }
+    void settle() { QTest::qWait(400); } // transitions and page slides
+
+    QQuickView view;
+};
+
+TEST_F(ShellScreenTest, TheRootShowsTheSplashUntilTheSessionIsRestored) {
+    auto fresh = std::make_unique<SessionController>(
+        SessionDependencies{temp.cache.get(), server.endpoint(), std::make_shared<WiredLink>(), {}});
+    QQuickView other;
+    showRoot(other, *fresh);
+    EXPECT_EQ(other.rootObject()->property("screenKind").toString(), "splash");
+    EXPECT_EQ(other.title(), "Tavero");
+    test::waitFor(fresh->boot());
+    EXPECT_EQ(other.rootObject()->property("screenKind").toString(), "login");
+}
+
+TEST_F(ShellScreenTest, TypedTextsAndTheTabSurviveANotificationWhileSignedOut) {
+    EXPECT_EQ(screenKind(), "login");
+    type("phoneField", QStringLiteral("98765"));
+    QPointer<QQuickItem> login = item("loginScreen");
+    form("loginScreen")->setProperty("tab", 1);
+    settle();
+    type("emailField", QStringLiteral("owner@saffron.in"));
+
+    // A sign-in attempt that the service refuses notifies once, at its start.
+    server.route({{"/api/native/login", ScriptedReply::json(401, R"({"error":"Wrong password."})")}});
+    EXPECT_THROW(test::waitFor(session->login(QStringLiteral("a"), QStringLiteral("b"))), ApiException);
+    QTest::qWait(50);
+
+    EXPECT_EQ(item("loginScreen"), login.data());
+    EXPECT_EQ(text("phoneField"), "98765");
+    EXPECT_EQ(text("emailField"), "owner@saffron.in");
+    EXPECT_EQ(form("loginScreen")->property("tab").toInt(), 1);
+}
+
+TEST_F(ShellScreenTest, TheTabsAndThePagesFollowEachOther) {
+    QQuickItem *emailTab = item("emailTab");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, emailTab->mapToScene(QPointF(emailTab->width() / 2, 10)).toPoint());
+    ASSERT_TRUE(eventually([&] { return form("loginScreen")->property("tab").toInt() == 1; }));
+    EXPECT_EQ(item("loginPages")->property("currentIndex").toInt(), 1);
+
+    // Paging back, as a drag does, selects the Phone tab again.
+    item("loginPages")->setProperty("currentIndex", 0);
+    EXPECT_EQ(form("loginScreen")->property("tab").toInt(), 0);
+    EXPECT_EQ(item("loginTabs")->property("currentIndex").toInt(), 0);
+}
+
+TEST_F(ShellScreenTest, TheCodeFieldTakesAtMostSixCharactersUnfiltered) {
+    route({{"/api/native/otp/send", ScriptedReply::json(200, R"({"via":"dev","devCode":"482913"})")}});
+    type("phoneField", QStringLiteral("9876543210"));
+    pressReturn(); // on to the next control: the button
+    pressReturn(); // which sends the code
+    ASSERT_TRUE(eventually([&] { return form("loginScreen")->property("codeSent").toBool(); }));
+    EXPECT_EQ(item("noticeLine")->property("text").toString(), "Dev code: 482913");
+    EXPECT_EQ(bodyOf("/api/native/otp/send")["phone"], "9876543210");
+
+    type("loginCodeField", QStringLiteral("12a4567890"));
+    EXPECT_EQ(text("loginCodeField"), "12a456");
+    EXPECT_EQ(form("loginScreen")->property("code").toString(), "12a456");
+}
+
+TEST_F(ShellScreenTest, ReturnDoesNothingWhileBusy) {
+    server.route({{"/api/native/login", ScriptedReply{{}, true, false}}}); // never answers
+    form("loginScreen")->setProperty("tab", 1);
+    settle();
+    type("emailField", QStringLiteral("owner@saffron.in"));
+    pressReturn(); // on to the password
+    EXPECT_TRUE(item("passwordField")->hasActiveFocus());
+    type("passwordField", QStringLiteral("secret"));
+    pressReturn();
+    ASSERT_TRUE(form("loginScreen")->property("busy").toBool());
+    EXPECT_FALSE(item("emailButton")->isEnabled());
+    EXPECT_FALSE(item("createAccountButton")->isEnabled());
+    pressReturn();
+    pressReturn();
+
+    ASSERT_TRUE(eventually([&] { return !form("loginScreen")->property("busy").toBool(); }));
+    EXPECT_EQ(server.requestCount("/api/native/login"), 1);
+    EXPECT_EQ(item("errorLine")->property("text").toString(), "Tavero took too long to reply. Try again.");
+    EXPECT_TRUE(item("errorLine")->isVisible());
+}
+
+TEST_F(ShellScreenTest, TheSignupPageStaysOnTopOfTheHomeScreenUntilItClosesItself) {
+    QMetaObject::invokeMethod(item("loginScreen"), "openSignup");
+    settle();
+    ASSERT_EQ(stackDepth(), 2);
+    type("nameField", QStringLiteral("Ananya"));
+
+    // Signed in beneath the page: the slot changes, the page stays with its texts.
+    route({{"/api/native/login", ScriptedReply::json(200, signedInReply)},
+           {"/api/native/signup", ScriptedReply::json(200, signedInReply)}});
+    test::waitFor(session->login(QStringLiteral("owner@saffron.in"), QStringLiteral("pw")));
+    EXPECT_EQ(screenKind(), "home");
+    EXPECT_EQ(stackDepth(), 2);
+    EXPECT_EQ(stack()->property("currentItem").value<QObject *>(), item("signupScreen"));
+    EXPECT_EQ(text("nameField"), "Ananya");
+
+    // A signup that succeeds closes the page and uncovers the home screen.
+    form("signupScreen")->setProperty("tab", 1);
+    QMetaObject::invokeMethod(form("signupScreen"), "mainAction");
+    ASSERT_TRUE(eventually([&] { return stackDepth() == 1; }));
+    EXPECT_EQ(bodyOf("/api/native/signup")["name"], "Ananya");
+    EXPECT_EQ(screenKind(), "home");
+}
+
+TEST_F(ShellScreenTest, TheBackControlUncoversTheLoginScreenAsItWas) {
+    type("phoneField", QStringLiteral("98765"));
+    QPointer<QQuickItem> login = item("loginScreen");
+    QMetaObject::invokeMethod(item("loginScreen"), "openSignup");
+    settle();
+    ASSERT_EQ(stackDepth(), 2);
+    QMetaObject::invokeMethod(form("signupScreen"), "close");
+    ASSERT_TRUE(eventually([&] { return stackDepth() == 1; }));
+    EXPECT_EQ(item("loginScreen"), login.data());
+    EXPECT_EQ(text("phoneField"), "98765");
+}
+
+} // namespace
+} // namespace tavero::test
