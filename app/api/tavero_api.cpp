@@ -85,6 +85,7 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
     bool timedOut = false;
     auto *limit = new QTimer(manager.get());
     limit->setSingleShot(true);
+    limit->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     QObject::connect(limit, &QTimer::timeout, reply, [reply, &timedOut] {
         timedOut = true;
         reply->abort();
