@@ -25,10 +25,7 @@ const Json &statsView(const Json *dashboard) {
 
 std::vector<Json> objectEntries(const Json &stats, const char *key) {
     std::vector<Json> entries;
-    const Json *list = member(stats, key);
-    if (!list || !list->is_array()) return entries;
-    for (const Json &entry : *list)
-        if (entry.is_object()) entries.push_back(entry);
+    forEachObjectEntry(stats, key, [&entries](const Json &entry) { entries.push_back(entry); });
     return entries;
 }
 

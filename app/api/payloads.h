@@ -16,8 +16,17 @@ namespace tavero::payloads {
 // is an object, otherwise the dashboard itself; an empty object before the first sync.
 [[nodiscard]] const Json &statsView(const Json *dashboard);
 
-// The entries of the list `key` of `stats` that are objects, copied, in order. A member that
-// is absent or not a list gives an empty list.
+// Visits, in order and in place, the entries of the list `key` of `stats` that are objects.
+// A member that is absent or not a list has none.
+template <typename Visit>
+void forEachObjectEntry(const Json &stats, const char *key, Visit visit) {
+    const auto it = stats.is_object() ? stats.find(key) : stats.end();
+    if (!stats.is_object() || it == stats.end() || !it->is_array()) return;
+    for (const Json &entry : *it)
+        if (entry.is_object()) visit(entry);
+}
+
+// The same entries, copied.
 [[nodiscard]] std::vector<Json> objectEntries(const Json &stats, const char *key);
 
 // The four figures of the Home tab. Counts sent by the service win over the list lengths.

@@ -4,18 +4,25 @@
 //   await <names> <ms>  waits until the monitor answers <names> (comma-separated):
 //                       "names <answer>" with its last answer, matching or not
 //   check <method>      asks the network-link plug-in: "names <answer>" or "error <what>"
+//   refresh             signs a session in from a cache file, refreshes it the way the home
+//                       screen's Refresh does and answers what the screen then shows:
+//                       "status <chip text> online <0|1> error <0|1>"
 // It prints "ready" once the monitor and the plug-in are in place, and stops at end of input.
 
 #include "network_link_monitor.h"
 #include "network_link_plugin.h"
 
+#include "cache/local_cache.h"
 #include "platform/plugin_registry.h"
+#include "screens/home_screen_state.h"
+#include "session/session_controller.h"
 
 #include <QCoreApplication>
 #include "support/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -91,6 +98,37 @@ QString checkThroughPlugin(tavero::platform::PluginRegistry &registry, const QSt
     }
 }
 
+// A signed-in session whose service would be unreachable, refreshed through the home
+// screen's state with the real plug-in answering the link query. With no link there must be
+// no request: an attempted one would set the connection error (no desk is cached).
+QString refreshThroughTheHomeScreen() {
+    try {
+        QTemporaryDir dir;
+        tavero::LocalCache::initDesktop();
+        tavero::LocalCache cache(dir.filePath(QStringLiteral("tavero_local.db")));
+        tavero::test::waitFor(cache.put(QStringLiteral("token"), "tok-offline"));
+        tavero::ApiEndpoint unreachable{QUrl(QStringLiteral("https://127.0.0.1:9")), {}};
+        tavero::SessionController session(tavero::SessionDependencies{&cache, unreachable});
+        tavero::test::waitFor(session.boot()); // boot's own refresh runs first
+        tavero::HomeScreenState home;
+        home.setSession(&session);
+        QEventLoop loop;
+        bool notified = false;
+        QObject::connect(&session, &tavero::SessionController::notified, &loop, [&] {
+            notified = true;
+            loop.quit();
+        });
+        home.refresh(); // does not wait; the session notifies when the attempt is over
+        if (!notified) loop.exec();
+        return QStringLiteral("status %1 online %2 error %3")
+            .arg(home.statusLabel())
+            .arg(session.online() ? 1 : 0)
+            .arg(session.error() ? 1 : 0);
+    } catch (const std::exception &failure) {
+        return QStringLiteral("error ") + QString::fromStdString(failure.what());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -104,6 +142,8 @@ int main(int argc, char *argv[]) {
     const NetworkLinkMonitor monitor;
     tavero::platform::PluginRegistry registry;
     tavero::linuxhost::registerNetworkLinkPlugin(registry);
+    // The session asks the shared registry, as in the app.
+    tavero::linuxhost::registerNetworkLinkPlugin(tavero::platform::PluginRegistry::instance());
 
     QTextStream out(stdout);
     out << "ready" << Qt::endl;
@@ -117,6 +157,8 @@ int main(int argc, char *argv[]) {
         else if (verb == QLatin1String("await"))
             out << awaitNames(monitor, rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1).toInt())
                 << Qt::endl;
+        else if (verb == QLatin1String("refresh"))
+            out << refreshThroughTheHomeScreen() << Qt::endl;
         else if (verb == QLatin1String("check"))
             out << checkThroughPlugin(registry, rest) << Qt::endl;
         else

@@ -57,6 +57,11 @@ TEST_F(NetworkNamespaceTest, AddressedVethAnswersEthernetThroughThePlugin) {
     EXPECT_EQ(checkThroughPlugin("check"), "names ethernet");
 }
 
+TEST_F(NetworkNamespaceTest, RefreshWithoutALinkMakesNoRequestAndShowsTheCachedDesk) {
+    EXPECT_EQ(awaitNames("none"), "names none");
+    EXPECT_EQ(m_session.send(QStringLiteral("refresh")).toStdString(), "status Offline · cached online 0 error 0");
+}
+
 TEST_F(NetworkNamespaceTest, LoopbackAndLinkLocalAddressesDoNotCount) {
     // Loopback never counts, even with a global address; a settled (nodad) fe80:: address
     // reaches no further than the cable.

@@ -12,6 +12,11 @@ using TestApplication = QCoreApplication;
 #include <QStandardPaths>
 
 int main(int argc, char **argv) {
+#ifdef TAVERO_TEST_GUI_APP
+    // Offscreen unless the environment names a platform: CTest lists the tests without
+    // their test environment, and there may be no display at all.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,44 @@
+// The home screen's bottom navigation bar: Home, Orders, Kitchen and More, all enabled,
+// their labels always shown. The selection is the state's selected tab; pressing a
+// destination picks its tab (pressing the selected one changes nothing).
+import QtQuick
+import Tavero
+
+Rectangle {
+    id: bar
+    required property HomeScreenState homeState
+    // The platform's texts of the Ctrl+1 … Ctrl+4 shortcuts, in tab order.
+    property var shortcutTexts: []
+
+    readonly property string icons: "qrc:/Tavero/assets/icons/"
+    readonly property var destinations: [
+        { name: "homeTab", label: qsTr("Home"), icon: "outlined/home.svg", selectedIcon: "round/home.svg" },
+        { name: "ordersTab", label: qsTr("Orders"), icon: "outlined/receipt_long.svg", selectedIcon: "filled/receipt_long.svg" },
+        { name: "kitchenTab", label: qsTr("Kitchen"), icon: "outlined/soup_kitchen.svg", selectedIcon: "filled/soup_kitchen.svg" },
+        { name: "moreTab", label: qsTr("More"), icon: "round/grid_view.svg", selectedIcon: "round/grid_view.svg" },
+    ]
+
+    implicitHeight: HomeStyle.navigationHeight
+    color: Theme.color.surfaceContainer
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTr("Home screen tabs")
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: bar.destinations
+            HomeNavigationDestination {
+                required property var modelData
+                required property int index
+                objectName: modelData.name
+                width: bar.width / bar.destinations.length
+                text: modelData.label
+                iconSource: bar.icons + modelData.icon
+                selectedIconSource: bar.icons + modelData.selectedIcon
+                selected: bar.homeState.selectedTab === index
+                shortcutText: bar.shortcutTexts[index] ?? ""
+                onClicked: bar.homeState.selectedTab = index
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+// One destination of the home screen's navigation bar: an icon in a pill-shaped indicator
+// above a label that is always shown. The selected destination shows its filled (or
+// rounded) icon on the secondary container.
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import Tavero
+
+T.AbstractButton {
+    id: control
+    // Selection follows the screen's state; a press only asks for it (see HomeNavigationBar).
+    required property bool selected
+    required property url iconSource
+    required property url selectedIconSource
+    // The platform's text of the destination's shortcut, for the tooltip.
+    property string shortcutText
+
+    implicitHeight: HomeStyle.navigationHeight
+    checked: selected
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.PageTab
+    Accessible.name: text
+    Accessible.selectable: true
+    Accessible.selected: selected
+
+    contentItem: Item {
+        Rectangle {
+            id: indicator
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            width: HomeStyle.indicatorWidth
+            height: HomeStyle.indicatorHeight
+            radius: height / 2
+            color: control.checked ? Theme.color.secondaryContainer : "transparent"
+            Behavior on color { ColorAnimation { duration: 150 } }
+
+            StateLayer {
+                control: control
+                style: Theme.textButton
+                radius: parent.radius
+                color: Theme.color.onSurface
+            }
+
+            IconImage {
+                anchors.centerIn: parent
+                source: control.checked ? control.selectedIconSource : control.iconSource
+                sourceSize: Qt.size(24, 24)
+                color: control.checked ? Theme.color.onSecondaryContainer : Theme.color.onSurfaceVariant
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: indicator.bottom
+            anchors.topMargin: 4
+            text: control.text
+            font: control.checked ? HomeStyle.font(12, Font.Bold) : Theme.font.labelMedium
+            color: control.checked ? Theme.color.onSurface : Theme.color.onSurfaceVariant
+        }
+    }
+
+    background: Item {}
+
+    ToolTipBubble {
+        text: control.shortcutText.length > 0 ? control.text + " (" + control.shortcutText + ")" : control.text
+        visible: control.hovered
+        y: -implicitHeight - 4
+    }
+}

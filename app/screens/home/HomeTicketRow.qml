@@ -1,0 +1,55 @@
+// One kitchen ticket (KOT): the table and the status mark, then the items line when there
+// is one.
+import QtQuick
+import QtQuick.Layouts
+import Tavero
+
+HomeRowFrame {
+    id: row
+    required property string title
+    required property string badge
+    required property string text
+    gap: HomeStyle.rowGap
+
+    Panel {
+        width: parent.width
+        topPadding: 14
+        bottomPadding: 14
+        Accessible.role: Accessible.ListItem
+        Accessible.name: row.text.length > 0 ? row.title + ", " + row.badge + ", " + row.text
+                                              : row.title + ", " + row.badge
+
+        contentItem: Column {
+            spacing: 6
+            RowLayout {
+                width: parent.width
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: row.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.ink
+                    font: HomeStyle.font(16, Font.Bold)
+                }
+                Text {
+                    Layout.alignment: Qt.AlignVCenter
+                    text: row.badge
+                    textFormat: Text.PlainText
+                    color: Theme.brand
+                    font: Qt.font({ family: Theme.fontFamily, pixelSize: 11, weight: Font.ExtraBold, letterSpacing: 0.6 })
+                }
+            }
+            Text {
+                width: parent.width
+                visible: row.text.length > 0
+                text: row.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.35
+                color: Theme.muted
+                font: HomeStyle.font(14, Font.Normal)
+            }
+        }
+    }
+}

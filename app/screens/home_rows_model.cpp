@@ -1,0 +1,148 @@
+#include "screens/home_rows_model.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tavero {
+namespace {
+
+// Beyond this many rows that change kind in place, one reset is cheaper than the
+// remove-and-insert pairs that give each of them a new delegate.
+constexpr std::size_t maxKindSwaps = 64;
+
+} // namespace
+
+int HomeRowsModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const home::HomeRow row = home::shown(m_rows[static_cast<std::size_t>(index.row())]);
+    switch (role) {
+    case KindRole:
+        return home::kindName(row.kind);
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row.title;
+    case SubtitleRole:
+        return row.subtitle;
+    case TextRole:
+        return row.text;
+    case AmountRole:
+        return row.amount;
+    case BadgeRole:
+        return row.badge;
+    case LabelRole:
+        return row.label;
+    case ValueRole:
+        return row.value;
+    case SecondLabelRole:
+        return row.secondLabel;
+    case SecondValueRole:
+        return row.secondValue;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HomeRowsModel::roleNames() const {
+    return {
+        {KindRole, "kind"},
+        {TitleRole, "title"},
+        {SubtitleRole, "subtitle"},
+        {TextRole, "text"},
+        {AmountRole, "amount"},
+        {BadgeRole, "badge"},
+        {LabelRole, "label"},
+        {ValueRole, "value"},
+        {SecondLabelRole, "secondLabel"},
+        {SecondValueRole, "secondValue"},
+    };
+}
+
+void HomeRowsModel::replace(std::vector<home::HomeRow> rows, Document document) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_document = std::move(document);
+    endResetModel();
+}
+
+void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
+    // The kept rows still point into the document they were built from: hold it until
+    // they have been swapped for the new ones below.
+    const Document previous = std::exchange(m_document, std::move(document));
+    const std::size_t oldSize = m_rows.size();
+    const std::size_t newSize = rows.size();
+
+    // The rows that stay equal at both ends are kept as they are.
+    std::size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize && m_rows[prefix] == rows[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           m_rows[oldSize - 1 - suffix] == rows[newSize - 1 - suffix])
+        ++suffix;
+
+    const std::size_t oldMiddle = oldSize - prefix - suffix;
+    const std::size_t newMiddle = newSize - prefix - suffix;
+    const std::size_t overlap = std::min(oldMiddle, newMiddle);
+
+    std::size_t kindSwaps = 0;
+    for (std::size_t i = prefix; i < prefix + overlap; ++i)
+        if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
+    if (kindSwaps > maxKindSwaps) {
+        replace(std::move(rows), m_document);
+        return;
+    }
+
+    // In the middle, a row of the same kind is changed in place (its delegate stays and
+    // takes the new values); a row of another kind needs a delegate of another type.
+    std::size_t changedFrom = 0;
+    std::size_t changedCount = 0;
+    const auto flushChanged = [&] {
+        if (changedCount == 0) return;
+        emit dataChanged(index(static_cast<int>(changedFrom)), index(static_cast<int>(changedFrom + changedCount - 1)));
+        changedCount = 0;
+    };
+    for (std::size_t i = prefix; i < prefix + overlap; ++i) {
+        if (m_rows[i] == rows[i]) {
+            flushChanged();
+            continue;
+        }
+        if (m_rows[i].kind == rows[i].kind) {
+            m_rows[i] = rows[i];
+            if (changedCount == 0) changedFrom = i;
+            ++changedCount;
+            continue;
+        }
+        flushChanged();
+        const int at = static_cast<int>(i);
+        beginRemoveRows({}, at, at);
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
+        endRemoveRows();
+        beginInsertRows({}, at, at);
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(i), rows[i]);
+        endInsertRows();
+    }
+    flushChanged();
+
+    const std::size_t tail = prefix + overlap;
+    if (oldMiddle > overlap) {
+        beginRemoveRows({}, static_cast<int>(tail), static_cast<int>(prefix + oldMiddle - 1));
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(tail),
+                     m_rows.begin() + static_cast<std::ptrdiff_t>(prefix + oldMiddle));
+        endRemoveRows();
+    } else if (newMiddle > overlap) {
+        beginInsertRows({}, static_cast<int>(tail), static_cast<int>(prefix + newMiddle - 1));
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(tail),
+                      rows.begin() + static_cast<std::ptrdiff_t>(tail),
+                      rows.begin() + static_cast<std::ptrdiff_t>(prefix + newMiddle));
+        endInsertRows();
+    }
+    // Every row now shows what the new one shows; take the new ones, which point into the
+    // new document, without a report.
+    m_rows = std::move(rows);
+}
+
+} // namespace tavero

@@ -1,0 +1,139 @@
+#include "screens/home_screen_state.h"
+
+#include "api/payloads.h"
+#include "session/session_controller.h"
+
+#include <QThreadPool>
+
+namespace tavero {
+
+HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent), m_rows(this) {}
+
+HomeScreenState::~HomeScreenState() = default;
+
+void HomeScreenState::setSession(SessionController *session) {
+    if (m_session == session) return;
+    if (m_session) disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session) connect(m_session, &SessionController::notified, this, &HomeScreenState::rebuild);
+    emit sessionChanged();
+    build(true);
+}
+
+void HomeScreenState::setSelectedTab(int tab) {
+    if (tab < 0 || tab >= home::tabCount || tab == selectedTab()) return;
+    m_selectedTab = static_cast<home::Tab>(tab);
+    emit selectedTabChanged();
+    build(true);
+}
+
+void HomeScreenState::setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+QDateTime HomeScreenState::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+void HomeScreenState::rebuild() { build(false); }
+
+namespace {
+
+bool sameDocument(const SessionController::JsonPtr &a, const SessionController::JsonPtr &b) {
+    return a == b || (a && b && *a == *b);
+}
+
+// Drops a reference to a document. When it is the last one, the document is freed on a
+// worker thread: freeing a desk of 100,000 bills takes about 0.1 s, a stall the UI thread
+// need not have. Nothing else can reach the document any more, so any thread may free it.
+void releaseAside(SessionController::JsonPtr document) {
+    if (!document || document.use_count() > 1) return;
+    QThreadPool::globalInstance()->start([document = std::move(document)]() mutable { document.reset(); });
+}
+
+} // namespace
+
+bool HomeScreenState::bodyUpToDate(const BodySource &source) const {
+    // The Home tab's sync line ages with the clock, so it is always built (it is short).
+    if (!m_bodySource || source.tab == home::Tab::Home) return false;
+    const BodySource &built = *m_bodySource;
+    return built.tab == source.tab && built.online == source.online && built.error == source.error &&
+           sameDocument(built.venue, source.venue) && sameDocument(built.dashboard, source.dashboard);
+}
+
+void HomeScreenState::build(bool tabChanged) {
+    // Without a session (not yet handed over) the screen shows the emptied desk.
+    static const SessionController::JsonPtr none;
+    const SessionController::JsonPtr venue = m_session ? m_session->venue() : none;
+    const SessionController::JsonPtr user = m_session ? m_session->user() : none;
+    const SessionController::JsonPtr dashboard = m_session ? m_session->dashboard() : none;
+    const bool online = m_session ? m_session->online() : true;
+
+    QString title = home::venueTitle(venue.get());
+    QString userName = home::userLine(user.get());
+    if (title != m_title || userName != m_userName || online != m_online) {
+        m_title = std::move(title);
+        m_userName = std::move(userName);
+        m_online = online;
+        emit frameChanged();
+    }
+
+    BodySource source{m_selectedTab, dashboard, venue, online, m_session ? m_session->errorText() : QString()};
+    if (!tabChanged && bodyUpToDate(source)) {
+        keepSource(std::move(source)); // hold the newest documents, not the ones they replaced
+        return;
+    }
+
+    const home::DeskState desk{
+        payloads::statsView(dashboard.get()),
+        venue.get(),
+        online,
+        m_session ? m_session->lastSyncedAt() : std::nullopt,
+        now(),
+    };
+    std::vector<home::HomeRow> body = home::bodyRows(m_selectedTab, desk, source.error);
+    if (tabChanged)
+        m_rows.replace(std::move(body), dashboard);
+    else
+        m_rows.update(std::move(body), dashboard);
+    keepSource(std::move(source));
+}
+
+void HomeScreenState::keepSource(BodySource source) {
+    SessionController::JsonPtr previous = m_bodySource ? std::move(m_bodySource->dashboard) : nullptr;
+    m_bodySource = std::move(source);
+    releaseAside(std::move(previous));
+}
+
+void HomeScreenState::refresh() {
+    if (!m_session) return;
+    // Not awaited: the button stays as it is and the screen changes when the session notifies.
+    [](QPointer<SessionController> session) -> QCoro::Task<void> {
+        if (session) co_await session->refresh();
+    }(m_session);
+}
+
+void HomeScreenState::pullToRefresh() {
+    if (!m_session) return;
+    runPull();
+}
+
+QCoro::Task<void> HomeScreenState::runPull() {
+    const QPointer<HomeScreenState> self(this);
+    const QPointer<SessionController> session(m_session);
+    ++m_pullsRunning;
+    if (m_pullsRunning == 1) emit refreshingChanged();
+    try {
+        co_await session->refresh();
+    } catch (...) {
+        // The spinner ends whichever way the sync ends; the session shows its own failures.
+    }
+    if (!self) co_return; // the screen went away (signed out) while the sync ran
+    --m_pullsRunning;
+    if (m_pullsRunning == 0) emit refreshingChanged();
+}
+
+void HomeScreenState::logout() {
+    if (!m_session) return;
+    [](QPointer<SessionController> session) -> QCoro::Task<void> {
+        if (session) co_await session->logout();
+    }(m_session);
+}
+
+} // namespace tavero

@@ -1,0 +1,224 @@
+#include "screens/home_tabs.h"
+
+#include "api/payloads.h"
+#include "api/text_form.h"
+
+#include <QStringList>
+
+namespace tavero::home {
+namespace {
+
+const QString separator = QStringLiteral(" \u00B7 ");
+
+// The text of member `key` only when it is a JSON text (the top bar shows names, nothing else).
+QString nameText(const Json *object, const char *key, const QString &fallback) {
+    if (!object) return fallback;
+    const Json *value = member(*object, key);
+    return value && value->is_string() ? textForm(*value) : fallback;
+}
+
+QString syncLine(const DeskState &desk) {
+    QStringList parts;
+    if (const Json *day = member(desk.stats, "day")) parts << textForm(*day);
+    if (desk.lastSyncedAt) parts << QStringLiteral("Synced ") + ago(*desk.lastSyncedAt, desk.now);
+    parts.removeAll(QString());
+    return parts.join(separator);
+}
+
+HomeRow heading(QString title, HomeRow::Kind kind = HomeRow::Kind::Heading) {
+    HomeRow row;
+    row.kind = kind;
+    row.title = std::move(title);
+    return row;
+}
+
+QString countedHeading(const char *word, std::size_t count) {
+    return QString::fromUtf8(word) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+}
+
+// Visits the entries of the list `key` of `stats` that are objects, in order: the entries
+// of payloads::objectEntries, read in place. A desk may hold 100,000 bills, and copying
+// each one only to read four members would double the cost of a build.
+HomeRow entryRow(HomeRow::Kind kind, const Json &entry) {
+    HomeRow row;
+    row.kind = kind;
+    row.entry = &entry;
+    return row;
+}
+
+std::size_t objectEntryCount(const Json &stats, const char *key) {
+    std::size_t count = 0;
+    payloads::forEachObjectEntry(stats, key, [&count](const Json &) { ++count; });
+    return count;
+}
+
+} // namespace
+
+QString kindName(HomeRow::Kind kind) {
+    switch (kind) {
+    case HomeRow::Kind::Banner:
+        return QStringLiteral("banner");
+    case HomeRow::Kind::DayHeading:
+        return QStringLiteral("dayHeading");
+    case HomeRow::Kind::Heading:
+        return QStringLiteral("heading");
+    case HomeRow::Kind::SyncLine:
+        return QStringLiteral("syncLine");
+    case HomeRow::Kind::StatPair:
+        return QStringLiteral("statPair");
+    case HomeRow::Kind::InfoCard:
+        return QStringLiteral("infoCard");
+    case HomeRow::Kind::Order:
+        return QStringLiteral("order");
+    case HomeRow::Kind::Ticket:
+        return QStringLiteral("ticket");
+    }
+    return {};
+}
+
+HomeRow shown(const HomeRow &row) {
+    if (!row.entry) return row;
+    HomeRow filled = row;
+    if (row.kind == HomeRow::Kind::Order) {
+        payloads::OrderEntryView view = payloads::orderEntryView(*row.entry);
+        filled.title = std::move(view.title);
+        filled.subtitle = std::move(view.subtitle);
+        filled.amount = std::move(view.amount);
+    } else if (row.kind == HomeRow::Kind::Ticket) {
+        payloads::KitchenTicketView view = payloads::kitchenTicketView(*row.entry);
+        filled.title = std::move(view.title);
+        filled.badge = std::move(view.badge);
+        filled.text = std::move(view.items);
+    }
+    return filled;
+}
+
+QString ago(const QDateTime &time, const QDateTime &now) {
+    // Whole microseconds from `time` to `now`; each step truncates toward zero, and a time
+    // ahead of the clock counts as "just now".
+    const qint64 micros = time.msecsTo(now) * 1000;
+    const qint64 minutes = micros / 60'000'000;
+    if (minutes < 1) return QStringLiteral("just now");
+    if (minutes < 60) return QString::number(minutes) + QStringLiteral("m ago");
+    const qint64 hours = micros / 3'600'000'000;
+    if (hours < 24) return QString::number(hours) + QStringLiteral("h ago");
+    return QString::number(micros / 86'400'000'000) + QStringLiteral("d ago");
+}
+
+HomeRow infoCard(QString title, QString text) {
+    HomeRow row;
+    row.kind = HomeRow::Kind::InfoCard;
+    row.title = std::move(title);
+    row.text = std::move(text);
+    return row;
+}
+
+StatCard statCard(QString label, QString value) { return {std::move(label), std::move(value)}; }
+
+HomeRow statPair(StatCard left, StatCard right) {
+    HomeRow row;
+    row.kind = HomeRow::Kind::StatPair;
+    row.label = std::move(left.label);
+    row.value = std::move(left.value);
+    row.secondLabel = std::move(right.label);
+    row.secondValue = std::move(right.value);
+    return row;
+}
+
+void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
+    const payloads::DayFigures figures = payloads::dayFigures(desk.stats, objectEntryCount(desk.stats, "orders"),
+                                                              objectEntryCount(desk.stats, "kitchen"));
+
+    rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
+    HomeRow sync;
+    sync.kind = HomeRow::Kind::SyncLine;
+    sync.text = syncLine(desk);
+    rows.push_back(std::move(sync));
+    rows.push_back(
+        statPair(statCard(QStringLiteral("Sales"), figures.sales), statCard(QStringLiteral("Bills"), figures.bills)));
+    rows.push_back(statPair(statCard(QStringLiteral("Open orders"), figures.openOrders),
+                            statCard(QStringLiteral("Kitchen"), figures.kitchenTickets)));
+    rows.push_back(infoCard(
+        QStringLiteral("Local desk cache"),
+        desk.online ? QStringLiteral("Live data is saved on this device. If the network drops, Home, Orders, and "
+                                     "Kitchen keep showing the last sync.")
+                    : QStringLiteral("You are offline. Showing the last saved desk from this device. Pull to "
+                                     "refresh when you are back online.")));
+}
+
+void ordersList(const DeskState &desk, std::vector<HomeRow> &rows) {
+    const std::size_t count = objectEntryCount(desk.stats, "orders");
+    if (count == 0) {
+        rows.push_back(infoCard(
+            QStringLiteral("Orders"),
+            desk.online ? QStringLiteral("No open bills right now. Pull to refresh when tables get busy.")
+                        : QStringLiteral("No cached open bills yet. Connect once to sync orders onto this device.")));
+        return;
+    }
+    rows.reserve(rows.size() + count + 1);
+    rows.push_back(heading(countedHeading("Open bills", count)));
+    payloads::forEachObjectEntry(desk.stats, "orders",
+                       [&rows](const Json &entry) { rows.push_back(entryRow(HomeRow::Kind::Order, entry)); });
+}
+
+void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
+    const std::size_t count = objectEntryCount(desk.stats, "kitchen");
+    if (count == 0) {
+        rows.push_back(infoCard(
+            QStringLiteral("Kitchen"),
+            desk.online
+                ? QStringLiteral("No active kitchen tickets. New KOTs show up here after sync.")
+                : QStringLiteral("No cached kitchen tickets yet. Sync once online to keep them available offline.")));
+        return;
+    }
+    rows.reserve(rows.size() + count + 1);
+    rows.push_back(heading(countedHeading("Kitchen", count)));
+    payloads::forEachObjectEntry(desk.stats, "kitchen",
+                       [&rows](const Json &ticket) { rows.push_back(entryRow(HomeRow::Kind::Ticket, ticket)); });
+}
+
+void more(const DeskState &desk, std::vector<HomeRow> &rows) {
+    static const Json noVenue = Json::object();
+    const Json &venue = desk.venue ? *desk.venue : noVenue;
+    QStringList lines;
+    if (const Json *slug = member(venue, "slug")) lines << QStringLiteral("Slug: ") + textForm(*slug);
+    if (const Json *product = member(venue, "product")) lines << QStringLiteral("Product: ") + textForm(*product);
+    if (const Json *plan = member(venue, "planOpen"); plan && plan->is_boolean())
+        lines << (plan->get<bool>() ? QStringLiteral("Plan: open") : QStringLiteral("Plan: renew on the web desk"));
+    lines << QStringLiteral("Menu, staff, and billing stay on the Tavero web desk. This app is the daily floor desk "
+                            "with local cache.");
+    rows.push_back(infoCard(memberText(venue, "name", QStringLiteral("Restaurant")), lines.join(QLatin1Char('\n'))));
+}
+
+std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error) {
+    std::vector<HomeRow> rows;
+    if (!error.isEmpty()) {
+        HomeRow banner;
+        banner.kind = HomeRow::Kind::Banner;
+        banner.text = error;
+        rows.push_back(std::move(banner));
+    }
+    switch (tab) {
+    case Tab::Home:
+        homeCards(desk, rows);
+        break;
+    case Tab::Orders:
+        ordersList(desk, rows);
+        break;
+    case Tab::Kitchen:
+        kitchenList(desk, rows);
+        break;
+    case Tab::More:
+        more(desk, rows);
+        break;
+    }
+    return rows;
+}
+
+QString venueTitle(const Json *venue) { return nameText(venue, "name", QStringLiteral("Tavero")); }
+
+QString userLine(const Json *user) { return nameText(user, "name", QString()); }
+
+QString statusLabel(bool online) { return online ? QStringLiteral("Online") : QStringLiteral("Offline \u00B7 cached"); }
+
+} // namespace tavero::home

@@ -1,0 +1,200 @@
+// From a session notification to the next rendered frame of the home screen, for 100 to
+// 100,000 open bills and as many kitchen tickets. Needs a display: run it under Xvfb,
+//   xvfb-run -s "-screen 0 1400x1000x24" ./home_frame_bench
+//
+//   SyncSameDesk     a sync that found the same desk notifies; the frame after it
+//   SyncChangedDesk  a sync that changed every bill's amount notifies; the frame after it
+//   SwitchTab        picking Orders or Kitchen; the frame that shows the other tab
+//   ScrollFar        jumping far down the list; the frame that shows those rows
+// Times are wall-clock, from the notification (or the action) to the frame's swap.
+#include "bench_desk.h"
+#include "screens/home_screen_state.h"
+#include "theme/theme.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace tavero::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A home screen in its own window over a bench desk.
+class BenchScreen {
+public:
+    explicit BenchScreen(std::size_t entries) : desk(entries) {
+        // Connected before the screen, so the time is taken before the screen reacts.
+        QObject::connect(desk.session.get(), &SessionController::notified, [this] {
+            if (!m_awaitNotification) return;
+            m_awaitNotification = false;
+            arm();
+            view.update(); // a notification that changes nothing must still end in a frame to time
+        });
+        // Emitted on the render thread: take the time there, then wake the waiting loop.
+        QObject::connect(
+            &view, &QQuickWindow::frameSwapped, &view,
+            [this] {
+                if (!m_armed.exchange(false)) return;
+                m_swappedAt = Clock::now();
+                m_swapped = true;
+                QMetaObject::invokeMethod(
+                    &view, [] {}, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+
+        view.setColor(theme::taveroTheme().pageBackground);
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(desk.session.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/Tavero/screens/HomeScreen.qml")));
+        if (!view.rootObject()) qFatal("the home screen did not load");
+        view.resize(900, 1000);
+        view.show();
+        state = view.rootObject()->property("homeState").value<HomeScreenState *>();
+        list = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("homeList"));
+        settle();
+    }
+
+    // Runs `action` and returns the seconds from the time it marks to the next swapped frame.
+    template <typename Action> double timeToFrame(Action action) {
+        m_swapped = false;
+        action();
+        const QDeadlineTimer limit(10'000);
+        while (!m_swapped) {
+            if (limit.hasExpired()) qFatal("no frame was rendered");
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        return std::chrono::duration<double>(m_swappedAt - m_startedAt).count();
+    }
+    double syncToFrame() {
+        return timeToFrame([this] {
+            m_awaitNotification = true;
+            m_refresh.emplace(desk.session->refresh());
+        });
+    }
+    double actionToFrame(const std::function<void()> &change) {
+        return timeToFrame([&] {
+            arm();
+            change();
+            view.update();
+        });
+    }
+    void settle() {
+        if (m_refresh) test::waitFor(std::move(*m_refresh));
+        m_refresh.reset();
+        QEventLoop idle;
+        QTimer::singleShot(30, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+
+    BenchDesk desk;
+    QQuickView view;
+    HomeScreenState *state = nullptr;
+    QQuickItem *list = nullptr;
+
+private:
+    void arm() {
+        m_startedAt = Clock::now();
+        m_armed = true;
+    }
+
+    bool m_awaitNotification = false;
+    std::atomic<bool> m_armed = false;
+    std::atomic<bool> m_swapped = false;
+    Clock::time_point m_startedAt;
+    Clock::time_point m_swappedAt;
+    std::optional<QCoro::Task<void>> m_refresh;
+};
+
+// One window at a time, kept while the benchmarks of one size run; closed before the
+// application ends.
+std::unique_ptr<BenchScreen> screen;
+
+BenchScreen &screenOf(std::size_t entries) {
+    static std::size_t shown = 0;
+    if (!screen || shown != entries) {
+        screen.reset();
+        screen = std::make_unique<BenchScreen>(entries);
+        shown = entries;
+    }
+    return *screen;
+}
+
+void Sync(benchmark::State &state, bool changing) {
+    BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
+    screen.state->setSelectedTab(static_cast<int>(state.range(1)));
+    screen.desk.changing = changing;
+    screen.settle();
+    for (auto _ : state) {
+        state.SetIterationTime(screen.syncToFrame());
+        state.PauseTiming();
+        screen.settle();
+        state.ResumeTiming();
+    }
+    screen.desk.changing = false;
+}
+void SyncSameDesk(benchmark::State &state) { Sync(state, false); }
+void SyncChangedDesk(benchmark::State &state) { Sync(state, true); }
+
+void SwitchTab(benchmark::State &state) {
+    BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const int next = screen.state->selectedTab() == 1 ? 2 : 1;
+        state.SetIterationTime(screen.actionToFrame([&] { screen.state->setSelectedTab(next); }));
+        screen.settle();
+    }
+}
+
+void ScrollFar(benchmark::State &state) {
+    BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
+    screen.state->setSelectedTab(1);
+    screen.settle();
+    int target = 0;
+    for (auto _ : state) {
+        target = (target + 7919) % static_cast<int>(state.range(0));
+        state.SetIterationTime(screen.actionToFrame(
+            [&] { QMetaObject::invokeMethod(screen.list, "positionViewAtIndex", Q_ARG(int, target), Q_ARG(int, 1)); }));
+        screen.settle();
+    }
+}
+
+void sizesAndTabs(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"entries", "tab"})->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (std::int64_t entries : {100, 10'000, 100'000})
+        for (std::int64_t tab : {0, 1, 2})
+            b->Args({entries, tab})->Iterations(entries >= 100'000 ? 3 : 10);
+}
+void sizes(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"entries"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+    for (std::int64_t entries : {100, 10'000, 100'000})
+        b->Arg(entries);
+}
+
+BENCHMARK(SyncSameDesk)->Apply(sizesAndTabs);
+BENCHMARK(SyncChangedDesk)->Apply(sizesAndTabs);
+BENCHMARK(SwitchTab)->Apply(sizes);
+BENCHMARK(ScrollFar)->Apply(sizes);
+
+} // namespace
+} // namespace tavero::bench
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QFont font = QGuiApplication::font();
+    font.setFamily(tavero::theme::taveroTheme().fontFamily);
+    QGuiApplication::setFont(font);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tavero::bench::screen.reset();
+    return 0;
+}
