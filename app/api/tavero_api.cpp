@@ -3,7 +3,11 @@
 #include "api/failures.h"
 #include "api/reply_decoder.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -68,6 +72,27 @@ QNetworkRequest buildRequest(const ApiEndpoint &endpoint, const QString &path, c
     return request;
 }
 
+// Replies up to this size are decoded at once; larger ones (a dashboard of a busy day can
+// hold thousands of bills) on a pool thread, so the UI thread does not stall on parsing.
+constexpr qsizetype decodeInPlaceLimit = 64 * 1024;
+
+QFuture<std::shared_ptr<Json>> decodeOnPoolThread(int status, std::optional<QByteArray> contentType,
+                                                  QByteArray body) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Json>>>();
+    QFuture<std::shared_ptr<Json>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, status, contentType = std::move(contentType),
+                                          body = std::move(body)] {
+        try {
+            promise->addResult(std::make_shared<Json>(decodeReply(status, contentType, body)));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // One whole exchange on a network manager of its own, so nothing (connections, cookies,
 // TLS sessions) is shared with any other call. Everything it needs is passed by value: the
 // client that started it may be replaced while it runs.
@@ -109,10 +134,14 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw NetworkException(messages::couldNotReach);
-    const QByteArray replyBody = reply->readAll();
-    const std::optional<QByteArray> contentType =
+    QByteArray replyBody = reply->readAll();
+    std::optional<QByteArray> contentType =
         reply->hasRawHeader("Content-Type") ? std::optional(reply->rawHeader("Content-Type")) : std::nullopt;
-    co_return decodeReply(status.toInt(), contentType, replyBody);
+    if (replyBody.size() <= decodeInPlaceLimit) co_return decodeReply(status.toInt(), contentType, replyBody);
+
+    auto decoding = decodeOnPoolThread(status.toInt(), std::move(contentType), std::move(replyBody));
+    const std::shared_ptr<Json> decoded = co_await decoding; // shared, so the result is not copied
+    co_return std::move(*decoded);
 }
 
 } // namespace

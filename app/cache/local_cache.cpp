@@ -214,9 +214,14 @@ QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
 }
 
 QCoro::Task<void> LocalCache::put(QString key, Json value) {
+    auto writing = putShared(std::move(key), std::make_shared<const Json>(std::move(value)));
+    co_await writing;
+}
+
+QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
     co_await db();
     auto job = m_worker->run([connection = m_connection, key = key.toStdString(), value = std::move(value)] {
-        const std::string text = value.dump();
+        const std::string text = value->dump();
         Statement statement(connection->db, R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))");
         statement.bindText(1, key);
         statement.bindText(2, text);

@@ -51,6 +51,8 @@ public:
     // The stored JSON object; any other stored value is a TypeFailure.
     QCoro::Task<std::optional<Json>> getJson(QString key);
     QCoro::Task<void> put(QString key, Json value);
+    // The same for a large value held elsewhere: it is written out on the worker, uncopied.
+    QCoro::Task<void> putShared(QString key, std::shared_ptr<const Json> value);
     QCoro::Task<void> remove(QString key);
     // Removes the five session keys, one statement each, in order.
     QCoro::Task<void> clearSession();

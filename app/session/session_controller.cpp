@@ -112,7 +112,7 @@ QCoro::Task<void> SessionController::refresh() {
         if (overtaken()) co_return;
         co_await m_cache.put(QStringLiteral("venue"), orEmptyObject(m_venue));
         if (overtaken()) co_return;
-        co_await m_cache.put(QStringLiteral("dashboard"), *m_dashboard);
+        co_await m_cache.putShared(QStringLiteral("dashboard"), m_dashboard);
         if (overtaken()) co_return;
         co_await m_cache.put(QStringLiteral("lastSyncedAt"), toIsoLocalText(*m_lastSyncedAt).toStdString());
         if (overtaken()) co_return;
