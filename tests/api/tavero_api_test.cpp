@@ -116,6 +116,19 @@ TEST_F(TaveroApiTest, ResolvesToTheReplyObject) {
     EXPECT_EQ(reply.dump(), R"({"stats":{"salesTodayLabel":"₹1,24,500"},"b":2.0})");
 }
 
+TEST_F(TaveroApiTest, LargeRepliesDecodeTheSameWay) {
+    Json orders = Json::array();
+    for (int i = 0; i < 5000; ++i) orders.push_back({{"table", "T" + std::to_string(i)}, {"totalLabel", "₹1,240"}});
+    const Json dashboard = {{"stats", {{"orders", orders}}}};
+    server.reply(ScriptedReply::json(200, QByteArray::fromStdString(dashboard.dump())));
+    EXPECT_EQ(test::waitFor(client(QStringLiteral("t")).dashboard()), dashboard);
+
+    server.reply(ScriptedReply::json(500, QByteArray::fromStdString(Json{{"error", std::string(100'000, 'x')}}.dump())));
+    EXPECT_THROW(test::waitFor(client().me()), ApiException);
+    server.reply(ScriptedReply::json(200, QByteArray(100'000, '[')));
+    EXPECT_THROW(test::waitFor(client().me()), FormatFailure);
+}
+
 TEST_F(TaveroApiTest, ErrorStatusBecomesApiException) {
     server.reply(ScriptedReply::json(401, R"({"error":"Wrong e-mail or password."})"));
     try {
