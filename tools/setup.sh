@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qt-labs-qmlmodels qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qml6-module-qtquick-dialogs
-  qt6-qpa-plugins libqt6svg6 libgl-dev
+  qt6-qpa-plugins libqt6svg6 libgl-dev libxcb1-dev
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
