@@ -8,16 +8,13 @@
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
+#include "support/quick_helpers.h"
 
 #include <memory>
 
 namespace tavero::bench {
 
-// A network link that is always up.
-class WiredLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("ethernet")}; }
-};
+using test::WiredLink;
 
 // A signed-in session over a scripted HTTPS server that serves a desk of `entries` bills
 // and as many kitchen tickets. Each sync serves the same desk unless `changing` is set:

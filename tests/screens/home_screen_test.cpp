@@ -8,6 +8,7 @@
 #include "session/session_controller.h"
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
+#include "support/quick_helpers.h"
 #include "support/wait_for.h"
 
 #include <QAccessible>
@@ -32,15 +33,9 @@ public:
     bool up = true;
 };
 
-// The item called `name` under `from`, through the visual tree (delegates and repeated
-// items have no object parent to find them by).
-QQuickItem *findNamed(QQuickItem *from, const QString &name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findNamed(child, name)) return found;
-    return nullptr;
-}
+// The item called `name` under `from` (delegates and repeated items are found through the
+// visual tree).
+QQuickItem *findItem(QObject *from, const QString &name) { return qobject_cast<QQuickItem *>(findNamed(from, name)); }
 
 void collectButtons(QQuickItem *from, QList<QQuickItem *> &buttons) {
     if (from->inherits("QQuickAbstractButton")) buttons << from;
@@ -83,9 +78,9 @@ protected:
         EXPECT_NE(home(), nullptr) << "the root does not show the home screen";
     }
 
-    QQuickItem *home() { return findNamed(view.rootObject(), QStringLiteral("homeScreen")); }
+    QQuickItem *home() { return findItem(view.rootObject(), QStringLiteral("homeScreen")); }
     HomeScreenState *state() { return home()->property("homeState").value<HomeScreenState *>(); }
-    QQuickItem *item(const char *name) { return findNamed(home(), QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) { return findItem(home(), QString::fromLatin1(name)); }
     QQuickItem *list() { return item("homeList"); }
     // The delegate of body row `row`, when it has one.
     QQuickItem *delegate(int row) {
@@ -271,7 +266,7 @@ TEST_F(HomeScreenTest, LogOutShowsTheLoginScreenAndTheNextSignInStartsOnHome) {
     ASSERT_EQ(state()->selectedTab(), 2);
     click(item("logoutButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isSignedIn() && !home(); }, 5000));
-    EXPECT_NE(findNamed(view.rootObject(), QStringLiteral("loginScreen")), nullptr);
+    EXPECT_NE(findItem(view.rootObject(), QStringLiteral("loginScreen")), nullptr);
 
     test::waitFor(session->login(QStringLiteral("owner@saffron.in"), QStringLiteral("secret")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 5000));

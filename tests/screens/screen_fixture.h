@@ -5,6 +5,7 @@
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
+#include "support/quick_helpers.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@
 #include <memory>
 
 namespace tavero::test {
-
-// The platform reports a wired link, so every refresh goes to the server.
-class WiredLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("ethernet")}; }
-};
 
 inline const QByteArray signedInReply = R"({"token":"tok-new","user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
 inline const QByteArray meReply = R"({"user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";

@@ -11,19 +11,6 @@
 namespace tavero::test {
 namespace {
 
-// Depth-first over the visual tree and the object tree: pages on a stack are items of the
-// stack without being its QObject children.
-QObject *findNamed(QObject *from, const QString &name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    if (auto *item = qobject_cast<QQuickItem *>(from))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name)) return found;
-    for (QObject *child : from->children())
-        if (QObject *found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
 class ShellScreenTest : public ScreenTest {
 protected:
     ShellScreenTest() {

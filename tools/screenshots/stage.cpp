@@ -1,3 +1,4 @@
+#include "support/quick_helpers.h"
 #include "stage.h"
 
 #include "main/root_view.h"
@@ -8,25 +9,9 @@
 #include <QTest>
 
 namespace tavero::screenshots {
-namespace {
 
-class WiredLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("ethernet")}; }
-};
-
-QObject *findNamed(QObject *from, const QString &name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    if (auto *item = qobject_cast<QQuickItem *>(from))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name)) return found;
-    for (QObject *child : from->children())
-        if (QObject *found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
-} // namespace
+using test::findNamed;
+using test::WiredLink;
 
 Stage::Stage(QSize windowSize)
     : m_session(std::make_unique<SessionController>(SessionDependencies{
