@@ -1,9 +1,8 @@
 #include "screens/home_screen_state.h"
 
 #include "api/payloads.h"
+#include "api/release_aside.h"
 #include "session/session_controller.h"
-
-#include <QThreadPool>
 
 namespace tavero {
 
@@ -39,13 +38,6 @@ bool sameDocument(const SessionController::JsonPtr &a, const SessionController::
     return a == b || (a && b && *a == *b);
 }
 
-// Drops a reference to a document. When it is the last one, the document is freed on a
-// worker thread: freeing a desk of 100,000 bills takes about 0.1 s, a stall the UI thread
-// need not have. Nothing else can reach the document any more, so any thread may free it.
-void releaseAside(SessionController::JsonPtr document) {
-    if (!document || document.use_count() > 1) return;
-    QThreadPool::globalInstance()->start([document = std::move(document)]() mutable { document.reset(); });
-}
 
 } // namespace
 

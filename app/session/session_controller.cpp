@@ -2,9 +2,12 @@
 
 #include "api/failures.h"
 #include "api/payloads.h"
+#include "api/release_aside.h"
 #include "cache/local_cache.h"
 #include "cache/local_date_time.h"
 #include "platform/network_links.h"
+
+#include <utility>
 
 namespace tavero {
 namespace {
@@ -66,7 +69,7 @@ QCoro::Task<void> SessionController::logout() {
     m_token.reset();
     m_user.reset();
     m_venue.reset();
-    m_dashboard.reset();
+    releaseAside(std::exchange(m_dashboard, nullptr));
     m_lastSyncedAt.reset();
     replaceApi(std::nullopt);
     co_await m_cache.clearSession();
@@ -105,7 +108,7 @@ QCoro::Task<void> SessionController::refresh() {
 
         Json dashboard = co_await m_api.dashboard();
         if (overtaken()) co_return;
-        m_dashboard = std::make_shared<const Json>(std::move(dashboard));
+        releaseAside(std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard))));
         m_lastSyncedAt = now();
 
         co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));
