@@ -1,6 +1,7 @@
 #include "screens/form_state.h"
 
 #include "api/failures.h"
+#include "api/payloads.h"
 #include "session/session_controller.h"
 
 namespace tavero::screens {
@@ -65,6 +66,23 @@ void FormState::setCodeSent(bool sent) {
 void FormState::setNotice(std::optional<QString> notice) {
     m_notice = std::move(notice);
     emit changed();
+}
+
+QCoro::Task<void> FormState::requestCode(QString intent) {
+    QPointer<FormState> alive(this);
+    SessionController *session = this->session();
+    const QString phone = this->phone().trimmed();
+    begin(Notice::Clear);
+    std::exception_ptr failure;
+    std::optional<Json> reply;
+    try {
+        reply = co_await session->sendOtp(intent, phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || !alive->showsOutcome()) co_return;
+    if (reply) codeWasSent(payloads::codeSentNotice(*reply));
+    finish(failure);
 }
 
 } // namespace tavero::screens

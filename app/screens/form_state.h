@@ -2,6 +2,7 @@
 
 #include "session/session_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -81,6 +82,11 @@ protected:
     // The last step of every action: the failure (if any) as the error, and idle again.
     void finish(const std::exception_ptr &failure);
     void codeWasSent(QString notice);
+    // The code request of both screens: asks the session for a code for `intent` ("login"
+    // or "signup") and shows how it was sent, or the failure.
+    QCoro::Task<void> requestCode(QString intent);
+    // After a wait: whether the screen still shows this state's outcome.
+    [[nodiscard]] virtual bool showsOutcome() const { return true; }
     void setCodeSent(bool sent);
     void setNotice(std::optional<QString> notice);
 

@@ -1,6 +1,5 @@
 #include "screens/login_state.h"
 
-#include "api/payloads.h"
 #include "session/session_controller.h"
 
 namespace tavero::screens {
@@ -16,7 +15,7 @@ void LoginState::passwordLogin() {
 }
 
 void LoginState::sendPhoneCode() {
-    if (canStart()) runSendPhoneCode();
+    if (canStart()) requestCode(QStringLiteral("login"));
 }
 
 void LoginState::verifyPhoneCode() {
@@ -52,23 +51,6 @@ QCoro::Task<void> LoginState::runPasswordLogin() {
         failure = std::current_exception();
     }
     if (alive) finish(failure);
-}
-
-QCoro::Task<void> LoginState::runSendPhoneCode() {
-    QPointer<LoginState> alive(this);
-    SessionController *session = this->session();
-    const QString phone = this->phone().trimmed();
-    begin(Notice::Clear);
-    std::exception_ptr failure;
-    std::optional<Json> reply;
-    try {
-        reply = co_await session->sendOtp(QStringLiteral("login"), phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive) co_return;
-    if (reply) codeWasSent(payloads::codeSentNotice(*reply));
-    finish(failure);
 }
 
 QCoro::Task<void> LoginState::runVerifyPhoneCode() {

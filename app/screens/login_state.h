@@ -32,7 +32,6 @@ public:
 
 private:
     QCoro::Task<void> runPasswordLogin();
-    QCoro::Task<void> runSendPhoneCode();
     QCoro::Task<void> runVerifyPhoneCode();
 };
 

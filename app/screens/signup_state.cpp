@@ -38,7 +38,7 @@ void SignupState::emailSignup() {
 }
 
 void SignupState::sendPhoneCode() {
-    if (canStart()) runSendPhoneCode();
+    if (canStart()) requestCode(QStringLiteral("signup"));
 }
 
 void SignupState::verifyThenRegister() {
@@ -71,23 +71,6 @@ QCoro::Task<void> SignupState::runEmailSignup() {
     }
     if (!stillShown(alive)) co_return;
     if (!failure) close();
-    finish(failure);
-}
-
-QCoro::Task<void> SignupState::runSendPhoneCode() {
-    QPointer<SignupState> alive(this);
-    SessionController *session = this->session();
-    const QString phone = this->phone().trimmed();
-    begin(Notice::Clear);
-    std::exception_ptr failure;
-    std::optional<Json> reply;
-    try {
-        reply = co_await session->sendOtp(QStringLiteral("signup"), phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stillShown(alive)) co_return;
-    if (reply) codeWasSent(payloads::codeSentNotice(*reply));
     finish(failure);
 }
 

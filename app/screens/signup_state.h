@@ -45,10 +45,10 @@ signals:
 
 private:
     QCoro::Task<void> runEmailSignup();
-    QCoro::Task<void> runSendPhoneCode();
     QCoro::Task<void> runVerifyThenRegister();
     // After a wait: the state still exists and its page is still open.
     [[nodiscard]] static bool stillShown(const QPointer<SignupState> &state) { return state && state->m_shown; }
+    [[nodiscard]] bool showsOutcome() const override { return m_shown; }
 
     QString m_name, m_restaurant;
     std::optional<QString> m_proof;
