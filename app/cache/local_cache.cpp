@@ -5,9 +5,16 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -92,6 +99,19 @@ void migrate(sqlite3 *db) {
     }
 }
 
+// The file holds the bearer token: only its owner may read it. SQLite would create it (and
+// its journal, which copies the file's mode) readable by everyone under the usual umask.
+void makeOwnerOnly(const std::string &path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return; // the opening below reports why
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+#else
+    (void)path;
+#endif
+}
+
 } // namespace
 
 // The open connection; created, used and kept on the worker thread only.
@@ -104,6 +124,7 @@ struct LocalCache::Connection {
         if (db) return db;
         if (!desktopDriverSelected.load())
             throw CacheFailure("No database driver is selected: call LocalCache::initDesktop() first.");
+        makeOwnerOnly(path);
         sqlite3 *opened = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         try {
@@ -155,6 +176,7 @@ QCoro::Task<void> LocalCache::db() {
         const QString directory = applicationSupportDirectory();
         if (!QDir().mkpath(directory))
             throw CacheFailure("Could not create the directory " + directory.toStdString());
+        QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
     auto job = m_worker->run(

@@ -47,6 +47,14 @@ TEST_F(LocalCacheTest, CreatesTheSchemaOnFirstUse) {
     EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master"), "2"); // the table and its primary-key index
 }
 
+TEST_F(LocalCacheTest, OnlyItsOwnerCanReadTheFile) {
+    test::waitFor(cache().put(QStringLiteral("token"), "secret-token"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(temp.path()) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(temp.path()) & QFileDevice::ReadOwner);
+}
+
 TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
     struct Case { const char *key; Json value; const char *storedText; std::optional<QString> asString; };
     const std::vector<Case> cases = {
