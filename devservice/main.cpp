@@ -52,7 +52,7 @@ int run(const Options &options) {
     }
 
     Store store(files.database);
-    seedDemoAccount(store);
+    seedDemoAccount(store, options.demoPassword);
     DeskService desk(store);
     const bool testMode = options.mode == Mode::Test;
     std::unique_ptr<TestSwitches> switches = testMode ? std::make_unique<TestSwitches>() : nullptr;

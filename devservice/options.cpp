@@ -55,6 +55,10 @@ Options parseOptions(const std::vector<std::string> &args, const std::filesystem
             options.mode = parseMode(value());
         } else if (name == "--port-file") {
             options.portFile = std::filesystem::path(value());
+        } else if (name == "--demo-password") {
+            options.demoPassword = value();
+            if (options.demoPassword.size() < 8)
+                throw std::invalid_argument("--demo-password needs at least 8 characters");
         } else if (name == "--print-ca-path" && !inlineValue) {
             options.printCaPath = true;
         } else if ((name == "--help" || name == "-h") && !inlineValue) {
@@ -78,6 +82,7 @@ std::string usageText() {
            "  --port N          port to listen on (default 8443; 0 picks a free one)\n"
            "  --mode dev|test   test mode adds the /__test/ switches (default dev)\n"
            "  --port-file FILE  write the port there once listening\n"
+           "  --demo-password PW  the demo account's password in a fresh state directory (default tavero-demo)\n"
            "  --print-ca-path   create the certificate if needed, print its path and exit\n";
 }
 

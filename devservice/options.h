@@ -16,6 +16,8 @@ struct Options {
     Mode mode = Mode::Dev;
     std::optional<std::filesystem::path> portFile;
     bool printCaPath = false;
+    // The demo account's password, set when a fresh state directory is seeded.
+    std::string demoPassword = "tavero-demo";
     bool help = false;
 };
 

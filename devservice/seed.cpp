@@ -5,9 +5,9 @@
 
 namespace tavero::devservice {
 
-void seedDemoAccount(Store &store) {
+void seedDemoAccount(Store &store, const std::string &password) {
     if (store.demoVenueId()) return;
-    const std::string hash = secrets::hashPassword(DemoAccount::kPassword);
+    const std::string hash = secrets::hashPassword(password);
     store.transaction([&] {
         VenueRow venue{0, DemoAccount::kVenue, validation::slugFor(DemoAccount::kVenue), "Tavero POS", true, true};
         venue.id = store.insertVenue(venue);

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 port=8443
+# The demo account's password, used when the service first creates its data.
+demo_password="${TAVERO_DEMO_PASSWORD:-tavero-demo}"
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/tavero-devservice"
 service_build=build/devservice
 app_build=build/dev
@@ -38,7 +40,7 @@ if service_answers; then
   echo "== Reusing the Tavero service already running on https://127.0.0.1:$port"
 else
   echo "== Starting the Tavero service on https://127.0.0.1:$port (log: $state_dir/service.log)"
-  setsid "$service" --state-dir "$state_dir" --port "$port" --mode dev \
+  setsid "$service" --state-dir "$state_dir" --port "$port" --mode dev --demo-password "$demo_password" \
     >>"$state_dir/service.log" 2>&1 </dev/null &
   for _ in $(seq 1 50); do service_answers && break; sleep 0.2; done
   service_answers || { echo "The service did not start; see $state_dir/service.log" >&2; exit 1; }
@@ -53,7 +55,7 @@ cmake --build "$app_build" --target tavero_app
 cat <<MSG
 
   Tavero desk is opening against the local service.
-  Demo sign-in, Email tab:  demo@tavero.test  /  tavero-demo
+  Demo sign-in, Email tab:  demo@tavero.test  /  $demo_password
   Or the Phone tab:         9876543210 — the code appears on screen as "Dev code: …"
   The service keeps running (and keeps its data) after you close the app.
 

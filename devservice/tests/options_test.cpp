@@ -11,16 +11,19 @@ TEST(Options, DefaultsToDevModeOnTheFixedPort) {
     EXPECT_EQ(options.port, 8443);
     EXPECT_EQ(options.stateDir, "/home/a/.local/state/tavero-devservice");
     EXPECT_FALSE(options.portFile);
+    EXPECT_EQ(options.demoPassword, "tavero-demo");
 }
 
 TEST(Options, ReadsEveryFlagInBothSpellings) {
     const Options options = parseOptions(
-        {"--state-dir", "/tmp/s", "--port=0", "--mode", "test", "--port-file=/tmp/p", "--print-ca-path"}, "");
+        {"--state-dir", "/tmp/s", "--port=0", "--mode", "test", "--port-file=/tmp/p", "--print-ca-path",
+         "--demo-password=chai-and-samosa"}, "");
     EXPECT_EQ(options.stateDir, "/tmp/s");
     EXPECT_EQ(options.port, 0);
     EXPECT_EQ(options.mode, Mode::Test);
     EXPECT_EQ(options.portFile, std::filesystem::path("/tmp/p"));
     EXPECT_TRUE(options.printCaPath);
+    EXPECT_EQ(options.demoPassword, "chai-and-samosa");
 }
 
 class BadArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -31,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadArguments,
                          ::testing::Values(std::vector<std::string>{"--port", "65536"},
                                            std::vector<std::string>{"--port", "8x"}, std::vector<std::string>{"--port"},
                                            std::vector<std::string>{"--mode", "prod"},
-                                           std::vector<std::string>{"--verbose"}));
+                                           std::vector<std::string>{"--verbose"},
+                                           std::vector<std::string>{"--demo-password", "short"}));
 
 TEST(Options, NeedsSomewhereToKeepState) {
     EXPECT_THROW(parseOptions({}, ""), std::invalid_argument);
