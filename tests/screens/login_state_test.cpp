@@ -184,17 +184,7 @@ TEST_F(LoginStateTest, AnOutcomeAfterTheScreenIsGoneIsDropped) {
 }
 
 // Every action sorts its failure the same way.
-struct FailureCase {
-    const char *name;
-    ScriptedReply reply;
-    QString error;
-};
-
-struct ActionCase {
-    const char *name;
-    QByteArray path;
-    void (LoginState::*action)();
-};
+using ActionCase = FormActionCase<LoginState>;
 
 class LoginFailureTest : public LoginStateTest,
                          public ::testing::WithParamInterface<std::tuple<ActionCase, FailureCase>> {};
@@ -225,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       QStringLiteral("Enter a valid number.")},
                           FailureCase{"timedOut", ScriptedReply{{}, true, false}, messages::tookTooLong},
                           FailureCase{"unreadable", ScriptedReply::json(200, "not json"), messages::couldNotReach})),
-    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+    actionFailureName);
 
 } // namespace
 } // namespace tavero::test

@@ -57,6 +57,26 @@ protected:
     std::unique_ptr<SessionController> session;
 };
 
+// A failure a screen action can meet, and the error it must then show.
+struct FailureCase {
+    const char *name;
+    ScriptedReply reply;
+    QString error;
+};
+
+// One action of a form's state, and the request it makes.
+template <typename State>
+struct FormActionCase {
+    const char *name;
+    QByteArray path;
+    void (State::*action)();
+};
+
+// Names a (FormActionCase, FailureCase) combination "action_failure".
+inline constexpr auto actionFailureName = [](const auto &info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+};
+
 // Runs the event loop until `done` holds (at most ten seconds); false if it never did.
 template <typename Predicate> [[nodiscard]] bool eventually(Predicate done) { return QTest::qWaitFor(done, 10000); }
 

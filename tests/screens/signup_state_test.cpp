@@ -134,17 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, SignupProofTest,
                                            ProofCase{"number", R"({"proof":42})", messages::couldNotReach}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct FailureCase {
-    const char *name;
-    ScriptedReply reply;
-    QString error;
-};
-
-struct ActionCase {
-    const char *name;
-    QByteArray path;
-    void (SignupState::*action)();
-};
+using ActionCase = FormActionCase<SignupState>;
 
 class SignupFailureTest : public SignupStateTest,
                           public ::testing::WithParamInterface<std::tuple<ActionCase, FailureCase>> {};
@@ -173,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       QStringLiteral("That e-mail is taken.")},
                           FailureCase{"timedOut", ScriptedReply{{}, true, false}, messages::tookTooLong},
                           FailureCase{"unreadable", ScriptedReply::json(200, "not json"), messages::couldNotReach})),
-    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+    actionFailureName);
 
 TEST_F(SignupStateTest, LeavingThePageWhileASignupRunsDropsItsOutcomeButTheSessionSignsIn) {
     route({{"/api/native/signup", ScriptedReply::json(200, signedInReply)}});
