@@ -8,6 +8,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 root=${2:-$(mktemp -d /tmp/tavero-deb-root.XXXXXX)}
 
+command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap; }
 [ -x "$root/bin/bash" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
 cp "$deb" "$root/tmp/tavero-desk.deb"
 mount -t proc proc "$root/proc"
