@@ -78,7 +78,7 @@ std::optional<Json> optionalObject(const Json &reply, const char *key) {
     const Json *value = member(reply, key);
     if (!value) return std::nullopt;
     if (!value->is_object())
-        throw TypeFailure(std::string("The reply's \"") + key + "\" is a " + value->type_name() + ", not an object.");
+        throw TypeFailure(std::string("The reply's \"") + key + "\" is " + kindInWords(*value) + ", not an object.");
     return *value;
 }
 
@@ -86,7 +86,7 @@ std::optional<QString> optionalText(const Json &reply, const char *key) {
     const Json *value = member(reply, key);
     if (!value) return std::nullopt;
     if (!value->is_string())
-        throw TypeFailure(std::string("The reply's \"") + key + "\" is a " + value->type_name() + ", not a text.");
+        throw TypeFailure(std::string("The reply's \"") + key + "\" is " + kindInWords(*value) + ", not a text.");
     return QString::fromStdString(value->get_ref<const std::string &>());
 }
 

@@ -3,8 +3,13 @@
 #include "api/failures.h"
 #include "api/media_type.h"
 
+#include <string_view>
+
 namespace tavero {
 namespace {
+
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+const char *const notJson = "The reply is not valid JSON.";
 
 // Validates UTF-8 strictly: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(const QByteArray &bytes) {
@@ -72,21 +77,24 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
     const std::string text = decodeText(body, charsetOfContentType(contentType));
     Json document = Json::object();
     if (!text.empty()) {
+        // The JSON parser would skip a leading byte-order mark; the reply must be JSON text
+        // and nothing else, so a mark is refused like any other stray character.
+        if (text.starts_with(utf8ByteOrderMark)) throw FormatFailure(notJson);
         checkNestingDepth(text);
         try {
             document = Json::parse(text);
-        } catch (const Json::exception &e) {
-            throw FormatFailure(std::string("The reply is not valid JSON: ") + e.what());
+        } catch (const Json::exception &) {
+            // The parser's own wording (byte offsets, token names) means nothing to a user.
+            throw FormatFailure(notJson);
         }
-        if (!document.is_object())
-            throw TypeFailure(std::string("The reply is a JSON ") + document.type_name() + ", not an object.");
+        if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
     }
     if (status < 400) return document;
 
     QString message = QStringLiteral("Something went wrong (%1).").arg(status);
     if (const auto it = document.find("error"); it != document.end() && !it->is_null()) {
         if (!it->is_string())
-            throw TypeFailure(std::string("The reply's \"error\" is a ") + it->type_name() + ", not a text.");
+            throw TypeFailure("The reply's \"error\" is " + kindInWords(*it) + ", not a text.");
         message = QString::fromStdString(it->get_ref<const std::string &>());
     }
     throw ApiException(message, status);

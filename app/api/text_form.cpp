@@ -1,6 +1,40 @@
 #include "api/text_form.h"
 
+#include <charconv>
+#include <string>
+
 namespace tavero {
+namespace {
+
+// The shortest decimal that reads back to the same double, written out in full (no
+// exponent) with at least one digit after the point: 1e15 is "1000000000000000.0", 1e-7 is
+// "0.0000001". The shortest digits come from the scientific form; the point is then placed
+// by hand, because the fixed form prints a large number's exact binary value instead.
+QString realText(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string scientific(buffer, written.ptr);
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+        if (scientific[i] != '.') digits += scientific[i];
+    const int exponent = std::stoi(scientific.substr(e + 1));
+
+    // The point stands after `pointAt` digits of `digits`; pad with zeros on either side.
+    const int pointAt = exponent + 1;
+    std::string text;
+    if (pointAt <= 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
+        text = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0') + ".0";
+    } else {
+        text = digits.substr(0, static_cast<std::size_t>(pointAt)) + "." + digits.substr(static_cast<std::size_t>(pointAt));
+    }
+    return QString::fromStdString(negative ? "-" + text : text);
+}
+
+} // namespace
 
 QString textForm(const Json &value) {
     switch (value.type()) {
@@ -15,8 +49,7 @@ QString textForm(const Json &value) {
     case Json::value_t::null:
         return QStringLiteral("null");
     case Json::value_t::number_float:
-        // The JSON writer prints the shortest text that reads back to the same double and
-        // keeps a ".0" on whole numbers, which is exactly the display rule.
+        return realText(value.get<double>());
     default:
         return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }

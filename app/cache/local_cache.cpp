@@ -2,6 +2,7 @@
 
 #include "api/failures.h"
 #include "cache/sqlite_worker.h"
+#include "platform/application_identity.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -161,9 +162,13 @@ LocalCache::~LocalCache() {
 }
 
 QString LocalCache::applicationSupportDirectory() {
+    return applicationSupportDirectory(platform::applicationIdentity());
+}
+
+QString LocalCache::applicationSupportDirectory(const platform::ApplicationIdentity &identity) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) throw CacheFailure("The system reports no application-support directory.");
-    return QDir(base).filePath(QString::fromLatin1(applicationId));
+    return QDir(base).filePath(QString::fromLatin1(identity.applicationId));
 }
 
 QString LocalCache::filePath() const { return m_filePath; }
@@ -203,8 +208,8 @@ std::optional<std::string> readStoredText(sqlite3 *db, const std::string &key) {
 Json parseStored(const std::string &key, const std::string &text) {
     try {
         return Json::parse(text);
-    } catch (const Json::exception &e) {
-        throw FormatFailure("The cached value of \"" + key + "\" is not valid JSON: " + e.what());
+    } catch (const Json::exception &) {
+        throw FormatFailure("The cached value of \"" + key + "\" is not valid JSON.");
     }
 }
 
@@ -229,7 +234,7 @@ QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
         if (!stored) return std::optional<Json>();
         Json value = parseStored(key, *stored);
         if (!value.is_object())
-            throw TypeFailure("The cached value of \"" + key + "\" is a " + value.type_name() + ", not an object.");
+            throw TypeFailure("The cached value of \"" + key + "\" is " + kindInWords(value) + ", not an object.");
         return std::optional<Json>(std::move(value));
     });
     co_return co_await reading;

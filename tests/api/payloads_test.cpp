@@ -116,6 +116,21 @@ TEST(ReplyMembersTest, TypeRules) {
     EXPECT_EQ((*optionalObject(parse(R"({"user":{"name":"A"}})"), "user"))["name"], "A");
     EXPECT_THROW((void)optionalObject(parse(R"({"user":"A"})"), "user"), TypeFailure);
     EXPECT_THROW((void)optionalText(parse(R"({"token":5})"), "token"), TypeFailure);
+    // The texts a user may read on the start-up or refresh failure line.
+    const auto failureText = [](auto read) -> std::string {
+        try {
+            read();
+        } catch (const TypeFailure &e) {
+            return e.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(failureText([] { (void)optionalObject(parse(R"({"user":5})"), "user"); }),
+              "The reply's \"user\" is a number, not an object.");
+    EXPECT_EQ(failureText([] { (void)optionalObject(parse(R"({"venue":[]})"), "venue"); }),
+              "The reply's \"venue\" is an array, not an object.");
+    EXPECT_EQ(failureText([] { (void)optionalText(parse(R"({"token":false})"), "token"); }),
+              "The reply's \"token\" is false, not a text.");
     EXPECT_EQ(*optionalText(parse(R"({"token":""})"), "token"), QString());
 
     EXPECT_TRUE(hasTokenText(parse(R"({"token":""})")));

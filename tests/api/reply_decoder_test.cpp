@@ -17,7 +17,7 @@ struct DecodeCase {
     std::optional<QByteArray> contentType;
     QByteArray body;
     Outcome outcome;
-    std::string expected; // the object as compact JSON, or the ApiException message
+    std::string expected; // the object as compact JSON, or the failure's text (empty: not checked)
 };
 
 // "₹×" in UTF-8 inside a JSON text.
@@ -37,8 +37,10 @@ TEST_P(DecodeReplyTest, Sorts) {
         EXPECT_EQ(e.statusCode, c.status);
     } catch (const FormatFailure &e) {
         EXPECT_EQ(c.outcome, Outcome::Format) << e.what();
+        if (!c.expected.empty()) EXPECT_EQ(e.what(), c.expected);
     } catch (const TypeFailure &e) {
         EXPECT_EQ(c.outcome, Outcome::Type) << e.what();
+        if (!c.expected.empty()) EXPECT_EQ(e.what(), c.expected);
     }
 }
 
@@ -52,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"EmptyServerError", 500, json, "", Outcome::Api, "Something went wrong (500)."},
     DecodeCase{"ErrorText", 401, json, R"({"error":"Wrong password."})", Outcome::Api, "Wrong password."},
     DecodeCase{"ErrorNull", 503, json, R"({"error":null})", Outcome::Api, "Something went wrong (503)."},
-    DecodeCase{"ErrorNotText", 400, json, R"({"error":{"code":1}})", Outcome::Type, ""},
-    DecodeCase{"TopLevelArray", 200, json, "[1,2]", Outcome::Type, ""},
-    DecodeCase{"TopLevelText", 200, json, R"("ok")", Outcome::Type, ""},
-    DecodeCase{"TopLevelNull", 200, json, "null", Outcome::Type, ""},
+    DecodeCase{"ErrorNotText", 400, json, R"({"error":{"code":1}})", Outcome::Type, "The reply's \"error\" is an object, not a text."},
+    DecodeCase{"TopLevelArray", 200, json, "[1,2]", Outcome::Type, "The reply is an array, not an object."},
+    DecodeCase{"TopLevelText", 200, json, R"("ok")", Outcome::Type, "The reply is a text, not an object."},
+    DecodeCase{"TopLevelNull", 200, json, "null", Outcome::Type, "The reply is null, not an object."},
     DecodeCase{"ArrayOnErrorStatus", 404, json, "[]", Outcome::Type, ""},
     DecodeCase{"HtmlBadGateway", 502, QByteArray("text/html"), "<html>Bad gateway</html>", Outcome::Format, ""},
-    DecodeCase{"TruncatedJson", 200, json, R"({"user":{"name":"A")", Outcome::Format, ""},
+    DecodeCase{"TruncatedJson", 200, json, R"({"user":{"name":"A")", Outcome::Format, "The reply is not valid JSON."},
     DecodeCase{"WhitespaceOnly", 200, json, " \n", Outcome::Format, ""},
     DecodeCase{"Utf8Default", 200, json, rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
     DecodeCase{"Utf8CapitalCharset", 200, QByteArray("Application/JSON; Charset=UTF-8"), rupeeTimesBody, Outcome::Object, "{\"t\":\"₹×\"}"},
@@ -73,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"Utf8Surrogate", 200, json, "{\"t\":\"\xED\xA0\x80\"}", Outcome::Format, ""},
     DecodeCase{"AsciiHighByte", 200, QByteArray("application/json; charset=us-ascii"), rupeeTimesBody, Outcome::Format, ""},
     DecodeCase{"AsciiAlias", 200, QByteArray("application/json; charset=ANSI_X3.4-1968"), R"({"a":1})", Outcome::Object, R"({"a":1})"},
+    DecodeCase{"Utf8ByteOrderMark", 200, json, "\xEF\xBB\xBF{}", Outcome::Format, "The reply is not valid JSON."},
+    DecodeCase{"Utf8ByteOrderMarkOnError", 400, json, "\xEF\xBB\xBF{\"error\":\"No.\"}", Outcome::Format, ""},
     DecodeCase{"InvalidUtf8BeforeStatus", 500, json, "\xFF", Outcome::Format, ""},
     DecodeCase{"MalformedMediaType", 200, QByteArray("application"), R"({})", Outcome::Format, ""},
     DecodeCase{"MalformedParameter", 200, QByteArray("application/json; charset"), R"({})", Outcome::Format, ""},

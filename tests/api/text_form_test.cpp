@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tavero {
 namespace {
 
 struct TextFormCase {
     const char *json;
-    const char *expected;
+    std::string expected;
 };
 
 class TextFormTest : public ::testing::TestWithParam<TextFormCase> {};
 
 TEST_P(TextFormTest, ShowsEachKindOfValue) {
     const auto &[json, expected] = GetParam();
-    EXPECT_EQ(textForm(Json::parse(json)), QString::fromUtf8(expected)) << json;
+    EXPECT_EQ(textForm(Json::parse(json)), QString::fromStdString(expected)) << json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TextFormTest, ::testing::Values(
@@ -31,6 +33,13 @@ INSTANTIATE_TEST_SUITE_P(Values, TextFormTest, ::testing::Values(
     TextFormCase{"-0.5", "-0.5"},
     TextFormCase{"1e2", "100.0"},
     TextFormCase{"123456789.125", "123456789.125"},
+    TextFormCase{"1e15", "1000000000000000.0"},
+    TextFormCase{"0.00001", "0.00001"},
+    TextFormCase{"1e-7", "0.0000001"},
+    TextFormCase{"-2.5e-3", "-0.0025"},
+    TextFormCase{"-0.0", "-0.0"},
+    TextFormCase{"1.5e300", "15" + std::string(299, '0') + ".0"},
+    TextFormCase{"123456789012345678901234567890", "123456789012345680000000000000.0"},
     TextFormCase{"true", "true"},
     TextFormCase{"false", "false"},
     TextFormCase{R"([1,"a"])", R"([1,"a"])"},
