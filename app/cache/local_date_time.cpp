@@ -3,6 +3,19 @@
 #include <QRegularExpression>
 
 namespace tavero {
+namespace {
+
+// The written form has a four-digit year, so only local times in years 1 to 9999 can be
+// stored and read back. A date-time that does not exist (a local time skipped when clocks
+// go forward) or lies outside that range is no date-time to this cache.
+std::optional<QDateTime> storable(const QDateTime &local) {
+    if (!local.isValid()) return std::nullopt;
+    const int year = local.date().year();
+    if (year < 1 || year > 9999) return std::nullopt;
+    return local;
+}
+
+} // namespace
 
 QString toIsoLocalText(const QDateTime &time) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -22,14 +35,14 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text) {
     if (!date.isValid() || !time.isValid()) return std::nullopt;
 
     const QString zone = match.captured(8);
-    if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
+    if (zone.isEmpty()) return storable(QDateTime(date, time, Qt::LocalTime));
     int offsetSeconds = 0;
     if (zone != QLatin1String("Z")) {
         const QString digits = zone.mid(1).remove(QLatin1Char(':'));
         offsetSeconds = digits.left(2).toInt() * 3600 + digits.mid(2).toInt() * 60;
         if (zone.startsWith(QLatin1Char('-'))) offsetSeconds = -offsetSeconds;
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+    return storable(QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime());
 }
 
 } // namespace tavero

@@ -12,7 +12,9 @@ namespace tavero {
 [[nodiscard]] QString toIsoLocalText(const QDateTime &time);
 
 // Reads ISO 8601 date-time text back. Text without a zone is local time; a zone or "Z" is
-// honoured and converted to local time. Nullopt when the text is not a date-time.
+// honoured and converted to local time. Nullopt when the text is not a date-time, names a
+// local time that does not exist (skipped by a change to summer time), or falls outside the
+// years 1 to 9999 in local time, which the four-digit form cannot write.
 [[nodiscard]] std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
 } // namespace tavero
