@@ -8,7 +8,7 @@ const ApiEndpoint &ApiEndpoint::fromBuildSettings() {
     static const ApiEndpoint endpoint = [] {
         ApiEndpoint built;
         built.origin = QUrl(QString::fromUtf8(build::baseUrl), QUrl::StrictMode);
-        built.extraCaCertificates = QSslCertificate::fromData(QByteArray(build::extraCaPem), QSsl::Pem);
+        built.extraCaPem = QByteArray(build::extraCaPem);
         return built;
     }();
     return endpoint;

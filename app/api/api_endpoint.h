@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QUrl>
 
 #include <chrono>
@@ -12,7 +11,7 @@ namespace tavero {
 // fromBuildSettings(); tests point a client at a server of their own.
 struct ApiEndpoint {
     QUrl origin; // https://host[:port], no path
-    QList<QSslCertificate> extraCaCertificates;
+    QByteArray extraCaPem; // PEM certificates trusted besides the system's; empty: none
     std::chrono::milliseconds timeLimit{std::chrono::seconds(25)};
 
     // The origin and extra CA fixed by the build settings.

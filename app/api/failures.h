@@ -54,6 +54,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A reply that passed the size bounds of the client (its headers or its body) while it
+// arrived; the exchange was abandoned at once.
+class ReplyTooLarge : public std::runtime_error {
+public:
+    ReplyTooLarge() : std::runtime_error("The reply from Tavero is too large.") {}
+};
+
 // The local cache database could not be opened, or a statement on it failed.
 class CacheFailure : public std::runtime_error {
 public:

@@ -1,18 +1,16 @@
 #include "api/tavero_api.h"
 
 #include "api/failures.h"
+#include "api/https_exchange.h"
 #include "api/reply_decoder.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslConfiguration>
-#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace tavero {
@@ -20,127 +18,55 @@ namespace {
 
 using Headers = TaveroApi::Headers;
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+// The threads that exchanges block on while libcurl works, one per exchange in flight. At
+// exit, exchanges still running are abandoned (libcurl checks at least once a second)
+// before the threads are joined.
+class ExchangeThreads {
+public:
+    static ExchangeThreads &instance() {
+        static ExchangeThreads threads;
+        return threads;
+    }
+
+    ~ExchangeThreads() {
+        m_closing.store(true);
+        m_pool.waitForDone();
+    }
+
+    // Performs the exchange and decodes its reply, both on a worker thread: the UI thread
+    // neither waits for the network nor parses a large dashboard. The result is shared so
+    // that handing it over copies nothing.
+    QFuture<std::shared_ptr<Json>> start(ApiEndpoint endpoint, HttpsRequest request) {
+        const auto deadline = std::chrono::steady_clock::now() + endpoint.timeLimit;
+        auto promise = std::make_shared<QPromise<std::shared_ptr<Json>>>();
+        QFuture<std::shared_ptr<Json>> future = promise->future();
+        promise->start();
+        m_pool.start([this, promise, endpoint = std::move(endpoint), request = std::move(request), deadline] {
+            try {
+                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, m_closing);
+                promise->addResult(std::make_shared<Json>(decodeReply(reply.status, reply.contentType, reply.body)));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+private:
+    ExchangeThreads() { m_pool.setMaxThreadCount(64); }
+
+    std::atomic<bool> m_closing{false};
+    QThreadPool m_pool;
 };
 
-bool isSocketLevel(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        // Proxy failures are failures to reach the service too.
-        return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
-    }
-}
-
-bool isHttpLevel(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QNetworkRequest buildRequest(const ApiEndpoint &endpoint, const QString &path, const Headers &headers) {
-    QUrl url = endpoint.origin;
-    url.setPath(path);
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers) request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!endpoint.extraCaCertificates.isEmpty()) tls.addCaCertificates(endpoint.extraCaCertificates);
-    request.setSslConfiguration(tls);
-    return request;
-}
-
-// Replies up to this size are decoded at once; larger ones (a dashboard of a busy day can
-// hold thousands of bills) on a pool thread, so the UI thread does not stall on parsing.
-constexpr qsizetype decodeInPlaceLimit = 64 * 1024;
-
-QFuture<std::shared_ptr<Json>> decodeOnPoolThread(int status, std::optional<QByteArray> contentType,
-                                                  QByteArray body) {
-    auto promise = std::make_shared<QPromise<std::shared_ptr<Json>>>();
-    QFuture<std::shared_ptr<Json>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, status, contentType = std::move(contentType),
-                                          body = std::move(body)] {
-        try {
-            promise->addResult(std::make_shared<Json>(decodeReply(status, contentType, body)));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-// One whole exchange on a network manager of its own, so nothing (connections, cookies,
-// TLS sessions) is shared with any other call. Everything it needs is passed by value: the
-// client that started it may be replaced while it runs.
+// One whole exchange. Everything it needs is passed by value: the client that started it
+// may be replaced while it runs.
 QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path, Headers headers,
                            QByteArray body) {
-    // Deleted later, not here: the coroutine resumes inside the reply's own signals.
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    manager->setStrictTransportSecurityEnabled(false);
-
-    const QNetworkRequest request = buildRequest(endpoint, path, headers);
-    QNetworkReply *reply = method == "GET" ? manager->get(request) : manager->post(request, body);
-
-    // The limit covers the whole exchange, not just inactivity: connect, send, status,
-    // headers and the complete body.
-    bool timedOut = false;
-    auto *limit = new QTimer(manager.get());
-    limit->setSingleShot(true);
-    limit->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
-    QObject::connect(limit, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    QStringList tlsErrors;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&tlsErrors](const QList<QSslError> &errors) {
-        for (const QSslError &error : errors) tlsErrors << error.errorString();
-    });
-    limit->start(endpoint.timeLimit);
-
-    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
-    limit->stop();
-
-    if (timedOut) throw NetworkException(messages::tookTooLong);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::SslHandshakeFailedError) {
-        const QString detail = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors.join(QStringLiteral("; "));
-        throw SecureChannelFailure("The secure connection to Tavero failed: " + detail.toStdString());
-    }
-    if (isSocketLevel(error) || isHttpLevel(error)) throw NetworkException(messages::couldNotReach);
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw NetworkException(messages::couldNotReach);
-    QByteArray replyBody = reply->readAll();
-    std::optional<QByteArray> contentType =
-        reply->hasRawHeader("Content-Type") ? std::optional(reply->rawHeader("Content-Type")) : std::nullopt;
-    if (replyBody.size() <= decodeInPlaceLimit) co_return decodeReply(status.toInt(), contentType, replyBody);
-
-    auto decoding = decodeOnPoolThread(status.toInt(), std::move(contentType), std::move(replyBody));
-    const std::shared_ptr<Json> decoded = co_await decoding; // shared, so the result is not copied
+    auto running = ExchangeThreads::instance().start(
+        std::move(endpoint), HttpsRequest{std::move(method), std::move(path), std::move(headers), std::move(body)});
+    const std::shared_ptr<Json> decoded = co_await running;
     co_return std::move(*decoded);
 }
 
@@ -151,9 +77,16 @@ TaveroApi::TaveroApi(std::optional<QString> token) : TaveroApi(ApiEndpoint::from
 TaveroApi::TaveroApi(ApiEndpoint endpoint, std::optional<QString> token)
     : m_endpoint(std::move(endpoint)), m_token(std::move(token)) {}
 
+// A token that could end a header line, or holds any other control character, is never
+// sent: it would let whoever wrote it (a reply, the cache file) add header lines of their own.
+bool TaveroApi::fitsInAHeader(const QString &token) {
+    return std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 Headers TaveroApi::headers() const {
     Headers headers{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    if (m_token && !m_token->isEmpty()) headers.append({"Authorization", "Bearer " + m_token->toUtf8()});
+    if (m_token && !m_token->isEmpty() && fitsInAHeader(*m_token))
+        headers.append({"Authorization", "Bearer " + m_token->toUtf8()});
     return headers;
 }
 

@@ -15,8 +15,10 @@ namespace tavero {
 
 // The client of the Tavero service: each operation sends one JSON request over HTTPS on a
 // connection of its own and resolves to the reply's JSON object. It fails with ApiException
-// (an error status), NetworkException (unreachable, or no complete reply within the time
-// limit), or passes FormatFailure, TypeFailure and SecureChannelFailure on. Nothing is retried.
+// (an error status), NetworkException (unreachable, a broken reply, a redirect off the
+// service's origin, or no complete reply within the time limit), ReplyTooLarge, or passes
+// FormatFailure, TypeFailure and SecureChannelFailure on. Each call puts exactly one request
+// on the wire per hop; nothing is retried.
 //
 // A value object holding only the bearer token: when the token changes, the owner replaces
 // the whole client. An operation in flight does not depend on the client object staying alive.
@@ -39,8 +41,12 @@ public:
                              const QString &restaurant) const;
     QCoro::Task<Json> registerWithProof(const QString &name, const QString &proof, const QString &restaurant) const;
 
-    // The headers of every request, in the order they are sent.
+    // The headers of every request, in the order they are sent. A token that does not fit
+    // in a header is treated as absent.
     [[nodiscard]] Headers headers() const;
+
+    // True when the token holds no control character (CR and LF among them).
+    [[nodiscard]] static bool fitsInAHeader(const QString &token);
 
 private:
     QCoro::Task<Json> get(const QString &path) const;

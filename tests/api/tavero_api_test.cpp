@@ -200,7 +200,7 @@ TEST_F(TaveroApiTest, RefusedConnectionFailsAtOnce) {
 
 TEST_F(TaveroApiTest, UntrustedCertificateIsASecureChannelFailure) {
     ApiEndpoint endpoint = server.endpoint();
-    endpoint.extraCaCertificates.clear(); // the system CAs do not know the test certificate
+    endpoint.extraCaPem.clear(); // the system CAs do not know the test certificate
     try {
         test::waitFor(TaveroApi(endpoint, std::nullopt).me());
         FAIL() << "no failure";

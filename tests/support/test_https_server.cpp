@@ -115,7 +115,7 @@ quint16 TestHttpsServer::port() const { return m_server->serverPort(); }
 QUrl TestHttpsServer::origin() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port())); }
 
 ApiEndpoint TestHttpsServer::endpoint(std::chrono::milliseconds timeLimit) const {
-    return ApiEndpoint{origin(), {m_certificate}, timeLimit};
+    return ApiEndpoint{origin(), m_certificate.toPem(), timeLimit};
 }
 
 int TestHttpsServer::requestCount(const QByteArray &path) const {

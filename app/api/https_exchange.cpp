@@ -1,0 +1,238 @@
+#include "api/https_exchange.h"
+
+#include "api/failures.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tavero {
+namespace {
+
+using std::chrono::steady_clock;
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Curl = std::unique_ptr<CURL, CurlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+// What the callbacks of one hop collect while the reply arrives.
+struct Transfer {
+    QByteArray body;
+    std::size_t headerBytes = 0;
+    bool tooLarge = false;
+    const std::atomic<bool> *abandon = nullptr;
+};
+
+std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) {
+    auto *transfer = static_cast<Transfer *>(user);
+    const std::size_t bytes = size * count;
+    if (static_cast<std::size_t>(transfer->body.size()) + bytes > maxReplyBodyBytes) {
+        transfer->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+std::size_t onHeader(char *, std::size_t size, std::size_t count, void *user) {
+    auto *transfer = static_cast<Transfer *>(user);
+    const std::size_t bytes = size * count;
+    transfer->headerBytes += bytes;
+    if (transfer->headerBytes > maxReplyHeaderBytes) {
+        transfer->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return bytes;
+}
+
+// Called by libcurl at least once a second, also while nothing arrives.
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer *>(user)->abandon->load() ? 1 : 0;
+}
+
+// libcurl takes its trust anchors either from the system bundle or from one block in
+// memory. To trust an extra CA besides the system's, the block holds both.
+QByteArray systemCaBundle(CURL *curl) {
+    static const QByteArray bundle = [curl] {
+        char *path = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CAINFO, &path);
+        QFile file(path ? QString::fromLocal8Bit(path) : QString());
+        return path && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bundle;
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &target, const QUrl &origin) {
+    return target.scheme() == QLatin1String("https") && target.host() == origin.host() &&
+           target.port(443) == origin.port(443);
+}
+
+// A failed TLS connect is a secure-channel failure only when TLS itself refused: a
+// connection that was reset or closed during the handshake is one that could not be made.
+bool isSocketFailureDuringHandshake(CURL *curl, const char *errors) {
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    const std::string text(errors);
+    return osError != 0 || text.find("SSL_ERROR_SYSCALL") != std::string::npos ||
+           text.find("unexpected eof") != std::string::npos;
+}
+
+[[noreturn]] void raiseFailure(CURL *curl, CURLcode code, const Transfer &transfer, const char *errors) {
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) throw ReplyTooLarge();
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        throw NetworkException(messages::tookTooLong);
+    case CURLE_SSL_CONNECT_ERROR:
+        if (isSocketFailureDuringHandshake(curl, errors)) break;
+        [[fallthrough]];
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        throw SecureChannelFailure(std::string("The secure connection to Tavero failed: ") +
+                                   (*errors ? errors : curl_easy_strerror(code)));
+    default:
+        break;
+    }
+    // Everything else is a failure to reach the service or to get a whole reply from it:
+    // refused or reset connections, a reply that is not HTTP, a body cut short, a body that
+    // cannot be decompressed, an exchange abandoned at shutdown.
+    throw NetworkException(messages::couldNotReach);
+}
+
+struct Hop {
+    HttpsReply reply;
+    QUrl location; // set for a redirect status that names a target
+};
+
+Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &method,
+               const HttpsRequest &request, const QByteArray &body, std::chrono::milliseconds remaining,
+               const std::atomic<bool> &abandon) {
+    const Curl curl(curl_easy_init());
+    if (!curl) throw NetworkException(messages::couldNotReach);
+    CURL *handle = curl.get();
+
+    HeaderList headers;
+    for (const auto &[name, value] : request.headers)
+        headers.reset(curl_slist_append(headers.release(), (name + ": " + value).constData()));
+    // libcurl would otherwise announce bodies with "Expect: 100-continue" and wait for it.
+    headers.reset(curl_slist_append(headers.release(), "Expect:"));
+
+    Transfer transfer;
+    transfer.abandon = &abandon;
+    char errors[CURL_ERROR_SIZE] = {};
+    const QByteArray target = url.toEncoded();
+    QByteArray anchors;
+
+    curl_easy_setopt(handle, CURLOPT_URL, target.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L); // followed by hand, origin checked
+    // One request per call: a connection of its own, never reused, so libcurl has no stale
+    // connection to retry a request on. HTTP/2 would retry a refused stream.
+    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_PROXY, ""); // the app reads no proxy from the environment
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
+    if (method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    } else {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+    if (!endpoint.extraCaPem.isEmpty()) {
+        anchors = systemCaBundle(handle) + '\n' + endpoint.extraCaPem;
+        curl_blob blob{anchors.data(), static_cast<std::size_t>(anchors.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK) raiseFailure(handle, code, transfer, errors);
+
+    Hop hop;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    hop.reply.status = static_cast<int>(status);
+    hop.reply.body = std::move(transfer.body);
+
+    // Repeated Content-Type headers are joined, as one header value with commas, so that a
+    // reply naming two types is malformed rather than silently one of them.
+    curl_header *header = nullptr;
+    if (curl_easy_header(handle, "Content-Type", 0, CURLH_HEADER, -1, &header) == CURLHE_OK) {
+        const std::size_t amount = header->amount;
+        QByteArray value = header->value;
+        for (std::size_t i = 1; i < amount; ++i)
+            if (curl_easy_header(handle, "Content-Type", i, CURLH_HEADER, -1, &header) == CURLHE_OK)
+                value += ", " + QByteArray(header->value);
+        hop.reply.contentType = value;
+    }
+
+    char *location = nullptr;
+    if (isRedirect(status) && curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        hop.location = QUrl(QString::fromUtf8(location), QUrl::StrictMode);
+    return hop;
+}
+
+} // namespace
+
+HttpsReply performHttpsExchange(const ApiEndpoint &endpoint, const HttpsRequest &request,
+                                steady_clock::time_point deadline, const std::atomic<bool> &abandon) {
+    initialiseCurlOnce();
+    QUrl url = endpoint.origin;
+    url.setPath(request.path);
+    QByteArray method = request.method;
+    QByteArray body = request.body;
+
+    for (int redirects = 0;; ++redirects) {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (remaining.count() <= 0) throw NetworkException(messages::tookTooLong);
+        Hop hop = performHop(endpoint, url, method, request, body, remaining, abandon);
+        if (hop.location.isEmpty()) return std::move(hop.reply);
+
+        // A redirect may not carry the token or the password to anyone but the service.
+        if (redirects == maxRedirects || !hop.location.isValid() || !sameOrigin(hop.location, endpoint.origin))
+            throw NetworkException(messages::couldNotReach);
+        // As browsers do: 303 always, and 301 and 302 after a POST, continue as a GET.
+        if (hop.reply.status == 303 || (method == "POST" && hop.reply.status <= 302)) {
+            method = "GET";
+            body.clear();
+        }
+        url = hop.location;
+    }
+}
+
+} // namespace tavero
