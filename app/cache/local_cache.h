@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "platform/application_identity.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -25,7 +26,6 @@ public:
     // The keys of the session, in the order clearSession removes them.
     static constexpr const char *sessionKeys[] = {"token", "user", "venue", "dashboard", "lastSyncedAt"};
     static constexpr const char fileName[] = "tavero_local.db";
-    static constexpr const char applicationId[] = "com.tavero.desk";
 
     // Selects the in-process SQLite driver. Start-up calls it once, before any database use.
     static void initDesktop();
@@ -39,9 +39,12 @@ public:
     LocalCache(const LocalCache &) = delete;
     LocalCache &operator=(const LocalCache &) = delete;
 
-    // The directory the shared instance uses: <application data>/com.tavero.desk.
+    // The directory the shared instance uses: <application data>/<application id>, that is
+    // com.tavero.desk for the release and com.tavero.desk.dev for development builds.
     // Throws CacheFailure when the platform reports none.
     [[nodiscard]] static QString applicationSupportDirectory();
+    // The same for a build of another identity.
+    [[nodiscard]] static QString applicationSupportDirectory(const platform::ApplicationIdentity &identity);
 
     // Opens the database if it is not open yet; resolves once it is.
     QCoro::Task<void> db();

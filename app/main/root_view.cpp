@@ -1,5 +1,6 @@
 #include "main/root_view.h"
 
+#include "platform/application_identity.h"
 #include "session/session_controller.h"
 #include "theme/theme.h"
 
@@ -17,8 +18,10 @@ void showRoot(QQuickView &view, SessionController &session) {
         font.setFamily(theme::taveroTheme().fontFamily);
         QGuiApplication::setFont(font);
     }
-    view.setTitle(QStringLiteral("Tavero"));
+    view.setTitle(QString::fromUtf8(platform::applicationIdentity().windowTitle));
     view.setColor(theme::taveroTheme().pageBackground);
+    // Qt.quit() (the Quit shortcut) ends the event loop normally, with status 0.
+    QObject::connect(view.engine(), &QQmlEngine::quit, &view, [] { QCoreApplication::quit(); });
     // The module "Tavero" lives in the library's resources under qrc:/Tavero.
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)}});

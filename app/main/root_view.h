@@ -11,9 +11,10 @@ class SessionController;
 // The root of the user interface, TaveroApp, in its QML module.
 inline constexpr char rootUrl[] = "qrc:/Tavero/screens/TaveroApp.qml";
 
-// Loads TaveroApp with `session` as the content of `view`, under the title "Tavero" and the
-// theme's font. The view keeps its own size; the root follows it. Start-up uses it, and so
-// do the tests and the screenshot tool, so they all run the same root.
+// Loads TaveroApp with `session` as the content of `view`, under the build's window title
+// ("Tavero", or "Tavero (development)") and the theme's font. The view keeps its own size;
+// the root follows it. Start-up uses it, and so do the tests and the screenshot tool, so
+// they all run the same root.
 void showRoot(QQuickView &view, SessionController &session);
 
 // Shows the start-up failure screen in the root that showRoot loaded: what failed and the
