@@ -1,25 +1,54 @@
-// tavero_app: the Linux host. It starts Qt, opens the main window, registers the native
-// plug-ins and hands the window to the application library, which runs everything else.
-// The process ends when the last window closes.
+// tavero_app: the Linux host. It starts Qt, makes sure that this user runs one instance per
+// data folder (a second launch brings the first window to the front and ends), opens the
+// main window, registers the native plug-ins and hands the window to the application
+// library, which runs everything else. The process ends when the last window closes.
+#include "cache/local_cache.h"
 #include "generated_plugins.h"
 #include "main/app_main.h"
 #include "main_window.h"
+#include "platform/application_identity.h"
 #include "platform/plugin_registry.h"
+#include "single_instance.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QIcon>
 
+namespace {
+
+// The folder whose cache this process would open; it names the single-instance channel.
+QString dataFolder() {
+    try {
+        return tavero::LocalCache::applicationSupportDirectory();
+    } catch (const std::exception &) {
+        return QString::fromLatin1(tavero::platform::applicationIdentity().applicationId);
+    }
+}
+
+void bringToFront(QWindow &window) {
+    window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.requestActivate();
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    const auto &identity = tavero::platform::applicationIdentity();
     QGuiApplication::setApplicationName(QStringLiteral("Tavero"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("tavero.desk"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.tavero.desk"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(identity.applicationId));
     QGuiApplication app(argc, argv);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/tavero/linux/tavero-mark.png")));
 
+    tavero::linuxhost::SingleInstance instance(dataFolder());
+    if (instance.claim() == tavero::linuxhost::SingleInstance::Role::HandedOver) return 0;
+
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/tavero/linux/tavero-mark.png")));
     tavero::linuxhost::registerGeneratedPlugins(tavero::platform::PluginRegistry::instance());
 
     tavero::linuxhost::MainWindow window;
+    instance.onActivationRequested([&window] { bringToFront(window); });
     window.show();
     QCoro::connect(tavero::runApp(window), &app, [] {});
     return app.exec();

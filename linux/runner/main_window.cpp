@@ -1,12 +1,14 @@
 #include "main_window.h"
 
+#include "platform/application_identity.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace tavero::linuxhost {
 
 WindowDescription mainWindowDescription() {
-    return {QStringLiteral("Tavero"), QSize(1180, 800), QSize(420, 640)};
+    return {QString::fromUtf8(platform::applicationIdentity().windowTitle), QSize(1180, 800), QSize(420, 640)};
 }
 
 MainWindow::MainWindow(const WindowDescription &description) {
