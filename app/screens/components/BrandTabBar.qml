@@ -13,6 +13,14 @@ T.TabBar {
     property color selectedLabelColor: Theme.ink
     property color labelColor: Theme.muted
     property real indicatorHeight: 2
+    // True once the bar has been on screen: what it shows first is drawn at once, and
+    // only later changes animate (no frames spent animating the first layout).
+    property bool shown: false
+    Connections {
+        target: control.Window.window
+        enabled: !control.shown
+        function onFrameSwapped() { control.shown = true }
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
@@ -28,8 +36,8 @@ T.TabBar {
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.AutoFlickIfNeeded
         interactive: false
-        highlightMoveDuration: 220
-        highlightResizeDuration: 220
+        highlightMoveDuration: control.shown ? 220 : 0
+        highlightResizeDuration: control.shown ? 220 : 0
         highlightFollowsCurrentItem: true
         highlight: Item {
             z: 2
@@ -41,7 +49,7 @@ T.TabBar {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
                 color: control.indicatorColor
-                Behavior on width { NumberAnimation { duration: 220 } }
+                Behavior on width { enabled: control.shown; NumberAnimation { duration: 220 } }
             }
         }
     }

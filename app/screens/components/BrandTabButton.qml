@@ -23,7 +23,7 @@ T.TabButton {
         verticalAlignment: Text.AlignVCenter
         color: !control.bar ? Theme.ink
                : control.checked ? control.bar.selectedLabelColor : control.bar.labelColor
-        Behavior on color { ColorAnimation { duration: 150 } }
+        Behavior on color { enabled: !!control.bar && control.bar.shown; ColorAnimation { duration: 150 } }
     }
 
     background: Item {

@@ -24,6 +24,9 @@ T.SwipeView {
         preferredHighlightBegin: 0
         preferredHighlightEnd: 0
         highlightMoveDuration: 250
+        // The default highlight is invisible; resizing it at the default speed would keep
+        // drawing identical frames after every layout change.
+        highlightResizeDuration: 0
         maximumFlickVelocity: 4 * (control.orientation === Qt.Horizontal ? width : height)
     }
 }

@@ -8,6 +8,7 @@ import QtQuick
 import Tavero
 
 Rectangle {
+    id: layer
     required property Item control
     property var style: Theme.filledButton
     anchors.fill: parent
@@ -15,5 +16,13 @@ Rectangle {
            : control.pressed ? style.pressedOpacity
            : control.visualFocus ? style.focusOpacity
            : control.hovered ? style.hoverOpacity : 0
-    Behavior on opacity { NumberAnimation { duration: 120 } }
+    // True once the layer has been on screen: what it shows first is drawn at once, and
+    // only later changes animate (no frames spent animating the first layout).
+    property bool shown: false
+    Connections {
+        target: layer.Window.window
+        enabled: !layer.shown
+        function onFrameSwapped() { layer.shown = true }
+    }
+    Behavior on opacity { enabled: layer.shown; NumberAnimation { duration: 120 } }
 }

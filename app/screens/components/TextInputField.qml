@@ -21,6 +21,14 @@ T.TextField {
 
     // The body text's line height of the type scale: 24 for bodyLarge.
     readonly property real lineHeight: 24
+    // True once the field has been on screen: what it shows first is drawn at once, and
+    // only later changes animate (no frames spent animating the first layout).
+    property bool shown: false
+    Connections {
+        target: control.Window.window
+        enabled: !control.shown
+        function onFrameSwapped() { control.shown = true }
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth, 280)
     implicitHeight: Math.max(lineHeight, contentHeight) + topPadding + bottomPadding
@@ -94,8 +102,8 @@ T.TextField {
         x: control.style.horizontalInset
         y: control.floating ? floatY : restY
         width: implicitWidth
-        Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-        Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        Behavior on scale { enabled: control.shown; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        Behavior on y { enabled: control.shown; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     }
 
     background: OutlineFrame {
