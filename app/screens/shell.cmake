@@ -45,7 +45,8 @@ target_include_directories(App PRIVATE ${_shell} ${_shell}/components ${CMAKE_CU
 # The mark and the icons live in the repository's assets/ folder and appear in the module
 # as qrc:/Tavero/assets/...
 set(_assets ${PROJECT_SOURCE_DIR}/assets)
-file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${_assets}/tavero-mark.png ${_assets}/icons/*.svg)
+file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${_assets}/tavero-mark.png ${_assets}/mark/*.png
+     ${_assets}/icons/*.svg)
 foreach(_file IN LISTS _asset_files)
   file(RELATIVE_PATH _alias ${PROJECT_SOURCE_DIR} ${_file})
   set_source_files_properties(${_file} PROPERTIES QT_RESOURCE_ALIAS ${_alias})

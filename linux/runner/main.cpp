@@ -44,7 +44,11 @@ int main(int argc, char **argv) {
     tavero::linuxhost::SingleInstance instance(dataFolder());
     if (instance.claim() == tavero::linuxhost::SingleInstance::Role::HandedOver) return 0;
 
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/tavero/linux/tavero-mark.png")));
+    // Sizes declared, not decoded: the platform decodes the two small files when it sets the icon.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/tavero/linux/mark/tavero-mark-64.png"), QSize(64, 64));
+    icon.addFile(QStringLiteral(":/tavero/linux/mark/tavero-mark-128.png"), QSize(128, 128));
+    QGuiApplication::setWindowIcon(icon);
     tavero::linuxhost::registerGeneratedPlugins(tavero::platform::PluginRegistry::instance());
 
     tavero::linuxhost::MainWindow window;

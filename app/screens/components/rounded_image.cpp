@@ -1,17 +1,32 @@
 #include "screens/components/rounded_image.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlFile>
 
 namespace tavero::screens {
+namespace {
+
+// Each picture file is decoded once per process (the splash and the login screen show the
+// same mark), straight into the format the painter draws fastest. Items are made on the
+// UI thread only, so the table needs no lock; it holds a few small pictures.
+QImage decodedOnce(const QString &file) {
+    static QHash<QString, QImage> decoded;
+    auto it = decoded.constFind(file);
+    if (it == decoded.constEnd())
+        it = decoded.insert(file, QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return *it;
+}
+
+} // namespace
 
 RoundedImage::RoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void RoundedImage::setSource(const QUrl &source) {
     if (source == m_source) return;
     m_source = source;
-    m_image = QImage(QQmlFile::urlToLocalFileOrQrc(source));
+    m_image = decodedOnce(QQmlFile::urlToLocalFileOrQrc(source));
     emit sourceChanged();
     update();
 }
