@@ -3,6 +3,7 @@
 #include "api/failures.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QUrl>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace tavero {
 namespace {
@@ -30,17 +32,98 @@ struct HeaderListDeleter {
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// Decompresses a gzip or zlib ("deflate") body strictly: the stream must end exactly where
+// the body ends. libcurl's own decoder accepts a body cut short, which would hand a
+// truncated document on as if it were whole.
+class Inflater {
+public:
+    Inflater() { m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; } // +32: gzip or zlib header
+    ~Inflater() {
+        if (m_ready) inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    enum class Result { Ok, Corrupt, TooLarge };
+
+    // Appends what `data` expands to, keeping `out` within `limit` bytes.
+    Result feed(const char *data, std::size_t size, QByteArray &out, std::size_t limit) {
+        if (!m_ready || (m_ended && size > 0)) return Result::Corrupt; // nothing may follow the stream
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_stream.avail_in = static_cast<uInt>(size);
+        char buffer[64 * 1024];
+        for (;;) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            m_stream.avail_out = sizeof buffer;
+            const int rc = inflate(&m_stream, Z_NO_FLUSH);
+            const std::size_t produced = sizeof buffer - m_stream.avail_out;
+            if (static_cast<std::size_t>(out.size()) + produced > limit) return Result::TooLarge;
+            out.append(buffer, static_cast<qsizetype>(produced));
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                return m_stream.avail_in == 0 ? Result::Ok : Result::Corrupt;
+            }
+            if (rc != Z_OK && rc != Z_BUF_ERROR) return Result::Corrupt;
+            if (m_stream.avail_in == 0 && m_stream.avail_out != 0) return Result::Ok; // all taken, all given
+            if (rc == Z_BUF_ERROR && produced == 0) return Result::Ok;
+        }
+    }
+    [[nodiscard]] bool ended() const { return m_ended; }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+    bool m_ended = false;
+};
+
+enum class BodyEncoding { NotYetKnown, Identity, Compressed, Unsupported };
+
+BodyEncoding encodingOf(CURL *curl) {
+    curl_header *header = nullptr;
+    if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+        return BodyEncoding::Identity;
+    if (header->amount != 1) return BodyEncoding::Unsupported;
+    const QByteArray name = QByteArray(header->value).trimmed().toLower();
+    if (name.isEmpty() || name == "identity") return BodyEncoding::Identity;
+    if (name == "gzip" || name == "x-gzip" || name == "deflate") return BodyEncoding::Compressed;
+    return BodyEncoding::Unsupported; // a list of encodings, or one we never offered
+}
+
 // What the callbacks of one hop collect while the reply arrives.
 struct Transfer {
+    CURL *curl = nullptr;
+    BodyEncoding encoding = BodyEncoding::NotYetKnown;
+    std::unique_ptr<Inflater> inflater;
+    bool corrupt = false; // a body that cannot be decompressed
     QByteArray body;
     std::size_t headerBytes = 0;
+    bool headersComplete = false; // the blank line after the last reply's headers arrived
     bool tooLarge = false;
     const std::atomic<bool> *abandon = nullptr;
 };
 
+// The body as it arrives (chunked transfer coding already removed), decompressed here.
 std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) {
     auto *transfer = static_cast<Transfer *>(user);
     const std::size_t bytes = size * count;
+    if (transfer->encoding == BodyEncoding::NotYetKnown) {
+        transfer->encoding = encodingOf(transfer->curl);
+        if (transfer->encoding == BodyEncoding::Compressed) transfer->inflater = std::make_unique<Inflater>();
+    }
+    switch (transfer->encoding) {
+    case BodyEncoding::Compressed:
+        switch (transfer->inflater->feed(data, bytes, transfer->body, maxReplyBodyBytes)) {
+        case Inflater::Result::Ok: return bytes;
+        case Inflater::Result::TooLarge: transfer->tooLarge = true; return CURL_WRITEFUNC_ERROR;
+        case Inflater::Result::Corrupt: transfer->corrupt = true; return CURL_WRITEFUNC_ERROR;
+        }
+        break;
+    case BodyEncoding::Unsupported:
+        transfer->corrupt = true;
+        return CURL_WRITEFUNC_ERROR;
+    default:
+        break;
+    }
     if (static_cast<std::size_t>(transfer->body.size()) + bytes > maxReplyBodyBytes) {
         transfer->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
@@ -49,7 +132,8 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
     return bytes;
 }
 
-std::size_t onHeader(char *, std::size_t size, std::size_t count, void *user) {
+// Called once per header line, the status line and the closing blank line included.
+std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user) {
     auto *transfer = static_cast<Transfer *>(user);
     const std::size_t bytes = size * count;
     transfer->headerBytes += bytes;
@@ -57,6 +141,9 @@ std::size_t onHeader(char *, std::size_t size, std::size_t count, void *user) {
         transfer->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) transfer->headersComplete = false; // an interim reply may precede
+    else if (line == "\r\n" || line == "\n") transfer->headersComplete = true;
     return bytes;
 }
 
@@ -97,7 +184,8 @@ bool isSocketFailureDuringHandshake(CURL *curl, const char *errors) {
 }
 
 [[noreturn]] void raiseFailure(CURL *curl, CURLcode code, const Transfer &transfer, const char *errors) {
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) throw ReplyTooLarge();
+    // libcurl reports a header line beyond its own bound (100 KiB) as out of memory.
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OUT_OF_MEMORY) throw ReplyTooLarge();
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         throw NetworkException(messages::tookTooLong);
@@ -141,6 +229,7 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     headers.reset(curl_slist_append(headers.release(), "Expect:"));
 
     Transfer transfer;
+    transfer.curl = handle;
     transfer.abandon = &abandon;
     char errors[CURL_ERROR_SIZE] = {};
     const QByteArray target = url.toEncoded();
@@ -157,7 +246,9 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     curl_easy_setopt(handle, CURLOPT_PROXY, ""); // the app reads no proxy from the environment
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
+    // Compressed replies are welcome, and decoded by Inflater rather than by libcurl.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
@@ -182,6 +273,9 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) raiseFailure(handle, code, transfer, errors);
+    // libcurl takes a connection closed inside the headers for the end of a bodiless reply.
+    if (!transfer.headersComplete) throw NetworkException(messages::couldNotReach);
+    if (transfer.inflater && !transfer.inflater->ended()) throw NetworkException(messages::couldNotReach);
 
     Hop hop;
     long status = 0;

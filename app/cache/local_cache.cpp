@@ -83,10 +83,14 @@ int userVersion(sqlite3 *db) {
 }
 
 // Brings a freshly opened file to schema version 1 in one transaction: a new file (user
-// version 0) gets the table; a file of any other version is only stamped.
+// version 0) gets the table. A file of a later version was written by a newer Tavero and
+// may hold what this one cannot read: it is refused and left exactly as it is.
 void migrate(sqlite3 *db) {
     const int version = userVersion(db);
     if (version == 1) return;
+    if (version > 1)
+        throw CacheFailure("The local cache was written by a newer version of Tavero (file version " +
+                           std::to_string(version) + "); this version reads version 1.");
     execute(db, "BEGIN IMMEDIATE");
     try {
         if (version == 0)

@@ -49,7 +49,9 @@ Rectangle {
             }
             T.Label {
                 Layout.fillWidth: true
-                text: "Nothing in the file was changed. Check that the file and its folder can be read and written, then start Tavero again."
+                // Opening the file may have narrowed its permissions to the owner (it holds the
+                // sign-in token); its contents are never touched on this path.
+                text: "Tavero changed nothing that the file holds; at most it made the file private to your user account. Check that the file and its folder can be read and written, then start Tavero again."
                 font: Theme.font.bodyMedium
                 color: Theme.muted
                 wrapMode: Text.Wrap

@@ -131,10 +131,11 @@ QCoro::Task<void> SessionController::refresh() {
         try {
             std::rethrow_exception(failure);
         } catch (const ApiException &e) {
-            // The service answered: its message is always shown.
+            // The service answered: its message is always shown, except that a refused token
+            // ends the session first (logout's listeners still see the error of before).
             m_online = true;
             tokenRefused = e.statusCode == 401;
-            m_error = e.message;
+            if (!tokenRefused) m_error = e.message;
         } catch (const NetworkException &e) {
             m_online = false;
             if (!m_dashboard) m_error = e.message;
@@ -151,12 +152,24 @@ QCoro::Task<void> SessionController::refresh() {
 }
 
 QCoro::Task<void> SessionController::acceptAuth(Json reply) {
-    m_token = payloads::optionalText(reply, "token");
+    std::optional<QString> token = payloads::optionalText(reply, "token");
+    if (token && !TaveroApi::fitsInAHeader(*token))
+        throw TypeFailure("The reply's \"token\" holds a control character.");
+    m_token = std::move(token);
     m_user = shared(payloads::optionalObject(reply, "user"));
     m_venue = shared(payloads::optionalObject(reply, "venue"));
     replaceApi(m_token);
     const quint64 session = m_generation;
 
+    // A sign-out that stopped half-way can leave an earlier account's desk behind, in memory
+    // or only in the file. It must never show under the new account, not even when the
+    // first refresh fails, nor after a restart.
+    releaseAside(std::exchange(m_dashboard, nullptr));
+    m_lastSyncedAt.reset();
+    co_await m_cache.remove(QStringLiteral("dashboard"));
+    if (m_generation != session) co_return;
+    co_await m_cache.remove(QStringLiteral("lastSyncedAt"));
+    if (m_generation != session) co_return;
     co_await m_cache.put(QStringLiteral("token"), m_token.value_or(QString()).toStdString());
     if (m_generation != session) co_return;
     co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -24,6 +26,11 @@ protected:
     TaveroApi client(std::optional<QString> token = std::nullopt, std::chrono::milliseconds limit = 25s) {
         return TaveroApi(server.endpoint(limit), std::move(token));
     }
+    QList<QByteArray> requestedPaths() const {
+        QList<QByteArray> paths;
+        for (const auto &request : server.requests()) paths << request.path;
+        return paths;
+    }
 
     TestHttpsServer server;
 };
@@ -36,6 +43,25 @@ std::exception_ptr failureOf(QCoro::Task<Json> task) {
         return std::current_exception();
     }
     return nullptr;
+}
+
+// How a call ended, in one comparable line: "ApiException 418: Refused.",
+// "NetworkException: Could not reach ...", "ReplyTooLarge: ...", "resolved".
+std::string outcomeOf(const std::exception_ptr &failure) {
+    if (!failure) return "resolved";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return "ApiException " + std::to_string(e.statusCode) + ": " + e.message.toStdString();
+    } catch (const NetworkException &e) {
+        return "NetworkException: " + e.message.toStdString();
+    } catch (const ReplyTooLarge &e) {
+        return std::string("ReplyTooLarge: ") + e.what();
+    } catch (const SecureChannelFailure &e) {
+        return std::string("SecureChannelFailure: ") + e.what();
+    } catch (const std::exception &e) {
+        return std::string("other failure: ") + e.what();
+    }
 }
 
 std::string networkMessage(const std::exception_ptr &failure) {
@@ -156,21 +182,37 @@ TEST_F(TaveroApiTest, DecodingFailuresPassThrough) {
 }
 
 TEST_F(TaveroApiTest, FollowsUpToFiveRedirects) {
-    int hops = 0;
+    // Each hop names the next by its path, so what is counted is distinct hops: a request
+    // sent twice would show up as a duplicate path, not as one more hop.
     int allowedHops = 5;
     server.setHandler([&](const test::RecordedRequest &request) {
-        if (hops < allowedHops) {
-            ++hops;
-            return ScriptedReply::withHeaders(302, {{"Location", request.path}}, "");
-        }
+        const int hop = request.path.startsWith("/hop/") ? request.path.mid(5).toInt() : 0;
+        if (hop < allowedHops) return ScriptedReply::withHeaders(302, {{"Location", "/hop/" + QByteArray::number(hop + 1)}}, "");
         return ScriptedReply::json(200, R"({"user":{"name":"Asha"}})");
     });
     EXPECT_EQ(test::waitFor(client().me())["user"]["name"], "Asha");
-    EXPECT_EQ(server.requests().size(), 6);
+    const QList<QByteArray> fiveHops = {"/api/native/me", "/hop/1", "/hop/2", "/hop/3", "/hop/4", "/hop/5"};
+    EXPECT_EQ(requestedPaths(), fiveHops);
 
-    hops = 0;
+    const qsizetype before = server.requests().size();
     allowedHops = 6;
     EXPECT_EQ(networkMessage(failureOf(client().me())), messages::couldNotReach.toStdString());
+    EXPECT_EQ(server.requests().size() - before, 6); // the sixth redirect is not followed
+}
+
+TEST_F(TaveroApiTest, RedirectsKeepOrDropTheBodyAsBrowsersDo) {
+    server.setHandler([](const test::RecordedRequest &request) {
+        if (request.path == "/api/native/login") return ScriptedReply::withHeaders(307, {{"Location", "/again"}}, "");
+        if (request.path == "/api/native/otp/send") return ScriptedReply::withHeaders(303, {{"Location", "/seen"}}, "");
+        return ScriptedReply::json(200, "{}");
+    });
+    test::waitFor(client().login(QStringLiteral("a@b.in"), QStringLiteral("pw")));
+    test::waitFor(client().sendOtp(QStringLiteral("login"), QStringLiteral("9876543210")));
+    ASSERT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.requests()[1].method, "POST");
+    EXPECT_EQ(server.requests()[1].body, server.requests()[0].body);
+    EXPECT_EQ(server.requests()[3].method, "GET");
+    EXPECT_TRUE(server.requests()[3].body.isEmpty());
 }
 
 TEST_F(TaveroApiTest, BrokenRepliesAreUnreachable) {
@@ -234,6 +276,157 @@ TEST_F(TaveroApiTest, SilentServerTimesOutAfterTwentyFiveSeconds) {
     EXPECT_EQ(networkMessage(failureOf(client().me())), messages::tookTooLong.toStdString());
     EXPECT_GE(clock.elapsed(), 25'000);
     EXPECT_LT(clock.elapsed(), 30'000); // not long after, even on a loaded machine
+}
+
+TEST_F(TaveroApiTest, EveryErrorStatusIsAnApiExceptionWhateverTheStackMakesOfIt) {
+    // Qt's own HTTP stack reported some of these (400, 407, 418) as network errors; over
+    // the wire each must reach the caller as the service's refusal, on GET and POST alike.
+    std::vector<std::string> wrong;
+    for (int status = 400; status <= 599; ++status) {
+        const std::string text = "Refused " + std::to_string(status) + ".";
+        server.reply(ScriptedReply::json(status, QByteArray::fromStdString(Json{{"error", text}}.dump())));
+        const std::string got = outcomeOf(failureOf(client(QStringLiteral("t")).me()));
+        if (got != "ApiException " + std::to_string(status) + ": " + text) wrong.push_back(got);
+
+        server.reply(ScriptedReply::json(status, ""));
+        const std::string fallback = outcomeOf(failureOf(client().sendOtp(QStringLiteral("login"), QStringLiteral("98"))));
+        if (fallback != "ApiException " + std::to_string(status) + ": Something went wrong (" + std::to_string(status) + ").")
+            wrong.push_back(fallback);
+    }
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+TEST_F(TaveroApiTest, EachCallPutsExactlyOneRequestOnTheWire) {
+    struct Broken {
+        const char *name;
+        ScriptedReply reply;
+    };
+    const Broken cases[] = {
+        {"closes after reading the request", {"", false, true}},
+        {"closes inside the headers", {"HTTP/1.1 200 OK\r\nContent-Ty", false, true}},
+        {"closes inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"user\":", false, true}},
+        {"closes inside an error body", {"HTTP/1.1 500 Oops\r\nContent-Length: 100\r\n\r\n{", false, true}},
+    };
+    for (const Broken &broken : cases) {
+        server.reply(broken.reply);
+        for (const bool post : {false, true}) {
+            const qsizetype before = server.requests().size();
+            const TaveroApi api = client(QStringLiteral("t"));
+            const auto failure = failureOf(post ? api.sendOtp(QStringLiteral("login"), QStringLiteral("9876543210")) : api.me());
+            EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << broken.name;
+            EXPECT_EQ(server.requests().size() - before, 1) << broken.name << (post ? ", POST" : ", GET");
+        }
+    }
+}
+
+TEST_F(TaveroApiTest, SendsExactlyItsOwnHeadersInTheirOrder) {
+    const TaveroApi api = client(QStringLiteral("tok-1"));
+    test::waitFor(api.dashboard());
+    test::waitFor(api.login(QStringLiteral("a@b.in"), QStringLiteral("pw")));
+    // What the HTTPS client adds by itself, and may: Host (required by HTTP/1.1),
+    // Accept-Encoding (the encodings it can decode), Content-Length (the POST body),
+    // Connection and User-Agent (this client sends neither today).
+    const std::set<QByteArray> addedByTheClient = {"host", "accept-encoding", "content-length", "connection", "user-agent"};
+    const QList<QPair<QByteArray, QByteArray>> ours = {
+        {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"Authorization", "Bearer tok-1"}};
+    ASSERT_EQ(server.requests().size(), 2);
+    for (const auto &request : server.requests()) {
+        QList<QPair<QByteArray, QByteArray>> rest;
+        for (const auto &header : request.headers)
+            if (!addedByTheClient.count(header.first.toLower())) rest << header;
+        EXPECT_EQ(rest, ours) << request.method.toStdString(); // no Cache-Control, Pragma, Expect, Cookie
+        EXPECT_TRUE(request.hasHeader("Host"));
+    }
+}
+
+TEST_F(TaveroApiTest, ATokenWithAControlCharacterIsNeverSent) {
+    const QList<QString> tokens = {QStringLiteral("tok\r\nX-Injected: 1"), QStringLiteral("tok\n"),
+                                   QStringLiteral("tok\x01"), QStringLiteral("tok\x7f"),
+                                   QStringLiteral("tok") + QChar(0x85)};
+    for (const QString &token : tokens) test::waitFor(client(token).me());
+    ASSERT_EQ(server.requests().size(), tokens.size());
+    for (const auto &request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+        EXPECT_FALSE(request.hasHeader("X-Injected"));
+    }
+    EXPECT_TRUE(TaveroApi::fitsInAHeader(QStringLiteral("tok-ÄB 1")));
+}
+
+TEST_F(TaveroApiTest, ARedirectNeverCarriesTheCredentialsOffTheOrigin) {
+    TestHttpsServer elsewhere; // another origin, trusted, that must hear nothing
+    ApiEndpoint endpoint = server.endpoint();
+    endpoint.extraCaPem += elsewhere.certificate().toPem();
+    const QByteArray port = QByteArray::number(server.port());
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray location;
+        bool post;
+    };
+    const Case cases[] = {
+        {"302 to another port", 302, elsewhere.origin().toEncoded() + "/api/native/dashboard", false},
+        {"307 to another port, with the password", 307, elsewhere.origin().toEncoded() + "/api/native/login", true},
+        {"308 to another host name, same server", 308, "https://localhost:" + port + "/api/native/me", false},
+        {"302 to plain http", 302, "http://127.0.0.1:" + port + "/api/native/me", false},
+    };
+    for (const Case &c : cases) {
+        server.reply(ScriptedReply::withHeaders(c.status, {{"Location", c.location}}, ""));
+        const qsizetype before = server.requests().size();
+        const TaveroApi api(endpoint, QStringLiteral("secret-token"));
+        const auto failure = failureOf(c.post ? api.login(QStringLiteral("a@b.in"), QStringLiteral("pw")) : api.dashboard());
+        EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << c.name;
+        EXPECT_EQ(server.requests().size() - before, 1) << c.name;
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
+    const QByteArray kib16(16 * 1024, ' ');
+    const QByteArray zeros(80 * 1024 * 1024, '0');
+    const QByteArray bomb = qCompress(zeros).mid(4); // a zlib stream: 80 MiB from about 80 KiB
+    struct Case {
+        const char *name;
+        ScriptedReply reply;
+    };
+    const Case cases[] = {
+        {"endless chunked body",
+         {.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n", .repeat = "4000\r\n" + kib16 + "\r\n"}},
+        {"declared length over the limit", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", .repeat = kib16}},
+        {"endless headers", {.raw = "HTTP/1.1 200 OK\r\n", .repeat = "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}},
+        {"one endless header line", {.raw = "HTTP/1.1 200 OK\r\nX-Filler: ", .repeat = QByteArray(16 * 1024, 'a')}},
+        {"endless status line", {.raw = "HTTP/1.1 200 ", .repeat = QByteArray(16 * 1024, 'a')}},
+        {"compression bomb", {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
+                              "Content-Length: " + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb}},
+    };
+    for (const Case &c : cases) {
+        server.reply(c.reply);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(outcomeOf(failureOf(client().dashboard())), "ReplyTooLarge: The reply from Tavero is too large.") << c.name;
+        EXPECT_LT(clock.elapsed(), 15'000) << c.name; // refused on arrival, not after the time limit
+    }
+}
+
+TEST_F(TaveroApiTest, ATenMebibyteDashboardStillLoads) {
+    Json orders = Json::array();
+    while (orders.size() * 100 < 10u * 1024 * 1024)
+        orders.push_back({{"table", "T" + std::to_string(orders.size())}, {"status", "open"}, {"channel", "dine-in"},
+                          {"totalLabel", "₹12,40,000"}, {"note", std::string(20, 'x')}});
+    const QByteArray body = QByteArray::fromStdString(Json{{"orders", orders}}.dump());
+    ASSERT_GT(body.size(), 10 * 1024 * 1024);
+    server.reply(ScriptedReply::json(200, body));
+    EXPECT_EQ(test::waitFor(client().dashboard())["orders"].size(), orders.size());
+}
+
+TEST_F(TaveroApiTest, ABodyThatCannotBeDecompressedIsUnreachable) {
+    const QByteArray valid = qCompress(QByteArray(R"({"user":{"name":"Asha"}})")).mid(4);
+    server.reply(ScriptedReply::withHeaders(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "deflate"}}, valid));
+    EXPECT_EQ(test::waitFor(client().me())["user"]["name"], "Asha");
+
+    for (const QByteArray &corrupt : {QByteArray("\x1f\x8b\x08\x00garbage that is not gzip"), valid.left(valid.size() / 2) + "??"}) {
+        server.reply(ScriptedReply::withHeaders(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, corrupt));
+        EXPECT_EQ(outcomeOf(failureOf(client().me())), "NetworkException: " + messages::couldNotReach.toStdString());
+    }
 }
 
 } // namespace

@@ -151,17 +151,44 @@ TEST_F(LocalCacheTest, AFailedOpeningIsTriedAgain) {
     EXPECT_EQ(test::waitFor(cacheOnDirectory.getString(QStringLiteral("token"))), QStringLiteral("works"));
 }
 
-TEST_F(LocalCacheTest, AForeignFileWithoutTheTableFailsItsStatements) {
-    const QString foreign = temp.dir.filePath(QStringLiteral("foreign.db"));
+TEST_F(LocalCacheTest, AFileOfANewerVersionIsRefusedAndLeftAsItIs) {
+    const QString newer = temp.dir.filePath(QStringLiteral("newer.db"));
     {
-        RawDatabase raw(foreign);
-        sqlite3_close(raw.db);
-        sqlite3_open_v2(foreign.toUtf8().constData(), &raw.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        raw.exec("PRAGMA user_version = 7; CREATE TABLE other (x)");
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(newer.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(db, "PRAGMA user_version = 7; CREATE TABLE kv2 (k, v); INSERT INTO kv2 VALUES ('token', 'x')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
-    LocalCache cacheOnForeign(foreign);
-    EXPECT_THROW(test::waitFor(cacheOnForeign.getString(QStringLiteral("token"))), CacheFailure);
-    RawDatabase raw(foreign);
+    const auto bytes = [&] {
+        QFile file(newer);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    LocalCache cacheOnNewer(newer);
+    try {
+        (void)test::waitFor(cacheOnNewer.getString(QStringLiteral("token")));
+        FAIL() << "opened";
+    } catch (const CacheFailure &e) {
+        EXPECT_NE(std::string(e.what()).find("newer version of Tavero"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(test::waitFor(cacheOnNewer.put(QStringLiteral("token"), "y")), CacheFailure);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(QFile::exists(newer + QStringLiteral("-journal")));
+}
+
+TEST_F(LocalCacheTest, AFileOfVersionZeroIsSetUp) {
+    const QString empty = temp.dir.filePath(QStringLiteral("empty.db"));
+    {
+        RawDatabase raw(empty);
+        sqlite3_close(raw.db);
+        sqlite3_open_v2(empty.toUtf8().constData(), &raw.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        raw.exec("CREATE TABLE other (x)");
+    }
+    LocalCache cacheOnEmpty(empty);
+    test::waitFor(cacheOnEmpty.put(QStringLiteral("token"), "t"));
+    EXPECT_EQ(test::waitFor(cacheOnEmpty.getString(QStringLiteral("token"))), QStringLiteral("t"));
+    RawDatabase raw(empty);
     EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
     EXPECT_EQ(raw.text("SELECT count(*) FROM other"), "0");
 }

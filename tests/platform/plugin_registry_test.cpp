@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <sstream>
 
 namespace tavero::platform {
@@ -54,6 +55,36 @@ TEST(LinkQueryTest, AsksTheHostPluginOverItsChannel) {
     shared.registerChannel(QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel),
                            answering({QStringLiteral("wifi"), QStringLiteral("ethernet")}));
     EXPECT_EQ(tavero::test::waitFor(query.check()), (QStringList{QStringLiteral("wifi"), QStringLiteral("ethernet")}));
+    shared.clear();
+}
+
+TEST(LinkQueryTest, AnAnswerThatIsNotAListOfNamesIsAFailedQuery) {
+    PluginRegistry &shared = PluginRegistry::instance();
+    shared.clear();
+    PluginLinkQuery query;
+    const QVariantList names = {QStringLiteral("wifi"), QStringLiteral("none")};
+    const QVariantList mixed = {QStringLiteral("wifi"), 3};
+    const struct {
+        const char *name;
+        QVariant answer;
+        std::optional<QStringList> expected; // nullopt: the query fails
+    } cases[] = {
+        {"a list of texts", QVariant(names), QStringList{QStringLiteral("wifi"), QStringLiteral("none")}},
+        {"one text", QVariant(QStringLiteral("wifi")), std::nullopt},
+        {"a number", QVariant(0), std::nullopt},
+        {"nothing", QVariant(), std::nullopt},
+        {"a list with a number", QVariant(mixed), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        shared.clear();
+        shared.registerChannel(QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel),
+                               [answer = c.answer](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
+                                   const QVariant copy = answer;
+                                   co_return copy;
+                               });
+        if (c.expected) EXPECT_EQ(tavero::test::waitFor(query.check()), *c.expected) << c.name;
+        else EXPECT_ANY_THROW(tavero::test::waitFor(query.check())) << c.name;
+    }
     shared.clear();
 }
 

@@ -98,6 +98,32 @@ TEST_F(SessionTest, RefusedTokenSignsOut) {
     EXPECT_EQ(seen[1].error, QStringLiteral("Session expired. Log in again."));
 }
 
+TEST_F(SessionTest, ARefusedTokenEndsTheSessionBeforeItsMessageShows) {
+    bootSignedIn();
+    server.route({{"/api/native/me", ScriptedReply::json(500, R"({"error":"Busy."})")}});
+    test::waitFor(session().refresh());
+    seen.clear();
+    server.route({{"/api/native/me", ScriptedReply::json(401, R"({"error":"Token revoked."})")}});
+    test::waitFor(session().refresh());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].signedIn); // logout's notification: signed out, the error as it was
+    EXPECT_EQ(seen[0].error, QStringLiteral("Busy."));
+    EXPECT_EQ(seen[1].error, QStringLiteral("Session expired. Log in again."));
+}
+
+TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
+    // These three reached Qt's network stack as network errors and turned the desk offline.
+    for (const int status : {400, 407, 418}) {
+        bootSignedIn();
+        const std::string text = "Refused with " + std::to_string(status) + ".";
+        server.route({{"/api/native/me", ScriptedReply::json(status, QByteArray::fromStdString(Json{{"error", text}}.dump()))}});
+        test::waitFor(session().refresh());
+        EXPECT_TRUE(session().online()) << status;
+        EXPECT_EQ(session().error(), QString::fromStdString(text));
+        EXPECT_TRUE(session().isSignedIn());
+    }
+}
+
 TEST_F(SessionTest, ServiceErrorShowsItsMessageOverACachedDesk) {
     bootSignedIn();
     const auto dashboard = session().dashboard();
@@ -193,6 +219,43 @@ TEST_F(SessionTest, WrongTypesInAnAuthReplyAreTypeFailures) {
     server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"t","user":{"name":"A"},"venue":[]})")}});
     EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
     EXPECT_EQ((*session().user())["name"], "A"); // taken before the failure
+}
+
+TEST_F(SessionTest, ATokenThatCouldInjectHeadersIsRefused) {
+    test::waitFor(session().boot());
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"t\r\nX-Injected: 1","user":{}})")}});
+    EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
+    EXPECT_FALSE(session().isSignedIn());
+    EXPECT_FALSE(cachedText("token").has_value());
+}
+
+TEST_F(SessionTest, ACachedTokenThatCouldInjectHeadersIsNeverSent) {
+    bootSignedIn("tok\nX-Injected: 1");
+    ASSERT_GE(server.requests().size(), 1);
+    for (const auto &request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+        EXPECT_FALSE(request.hasHeader("X-Injected"));
+    }
+}
+
+TEST_F(SessionTest, ASignInNeverShowsThePreviousAccountsDesk) {
+    // A sign-out that stopped after the token: the earlier account's desk is still on disk.
+    store("token", "");
+    store("dashboard", Json::parse(dashboardReply));
+    store("lastSyncedAt", "2026-12-21T22:10:00.000");
+    test::waitFor(session().boot());
+    ASSERT_TRUE(session().dashboard());
+
+    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"new","user":{"name":"B"},"venue":{}})")},
+                  {"/api/native/me", ScriptedReply::json(200, R"({"user":{"name":"B"},"venue":{}})")},
+                  {"/api/native/dashboard", ScriptedReply{"", false, true}}}); // the first sync fails
+    test::waitFor(session().login(QStringLiteral("b@x.in"), QStringLiteral("pw")));
+    EXPECT_TRUE(session().isSignedIn());
+    EXPECT_EQ(session().dashboard(), nullptr);
+    EXPECT_FALSE(session().lastSyncedAt().has_value());
+    EXPECT_FALSE(cachedText("dashboard").has_value());
+    EXPECT_FALSE(cachedText("lastSyncedAt").has_value());
+    EXPECT_EQ(session().error(), QStringLiteral("Could not reach Tavero. Check your connection."));
 }
 
 TEST_F(SessionTest, CodeLoginNeedsATokenText) {

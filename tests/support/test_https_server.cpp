@@ -145,6 +145,18 @@ void TestHttpsServer::serve(QTcpSocket *socket) {
 void TestHttpsServer::answer(QTcpSocket *socket, const ScriptedReply &scripted) {
     {
         socket->write(scripted.raw);
+        if (!scripted.repeat.isEmpty()) {
+            // Keeps about a MiB queued: as fast as the client reads, never more in memory.
+            auto *tls = static_cast<QSslSocket *>(socket);
+            const auto topUp = [tls, chunk = scripted.repeat] {
+                while (tls->state() == QAbstractSocket::ConnectedState &&
+                       tls->bytesToWrite() + tls->encryptedBytesToWrite() < (1 << 20))
+                    tls->write(chunk);
+            };
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, topUp);
+            topUp();
+            return;
+        }
         if (scripted.hang) return; // keep the connection open, say nothing more
         if (scripted.closeEarly) {
             socket->flush();
