@@ -19,24 +19,26 @@ void Accounts::checkNewVenue(const std::string &name, const std::string &restaur
     if (!kind.empty() && kind != "restaurant") throw ApiError(400, "Only restaurant accounts can be created here.");
 }
 
-Session Accounts::logIn(const std::string &email, const std::string &password) {
-    if (email.empty() || password.empty()) throw ApiError(400, "Enter your e-mail and password.");
-    const auto user = m_store.userByEmail(validation::normaliseEmail(email));
-    // One answer for an unknown address and a wrong password, so addresses cannot be probed.
-    if (!user || !secrets::passwordMatches(user->passwordHash, password))
-        throw ApiError(401, "Wrong e-mail or password.");
-    return openSession(*user);
+std::optional<UserRow> Accounts::userByEmail(const std::string &email) {
+    return m_store.userByEmail(validation::normaliseEmail(email));
 }
 
-Session Accounts::signUpByEmail(const EmailSignup &signup) {
+Session Accounts::logInChecked(const UserRow &user) {
+    return openSession(user);
+}
+
+void Accounts::checkEmailSignup(const EmailSignup &signup) {
     checkNewVenue(signup.name, signup.restaurant, signup.kind);
     if (!validation::looksLikeEmail(signup.email)) throw ApiError(400, "Enter a valid e-mail address.");
     if (validation::characterCount(signup.password) < kMinPasswordLength)
         throw ApiError(400, "Use a password of at least 8 characters.");
+}
+
+Session Accounts::signUpByEmail(const EmailSignup &signup, const std::string &hash) {
+    checkEmailSignup(signup);
     const std::string email = validation::normaliseEmail(signup.email);
     if (m_store.userByEmail(email)) throw ApiError(409, "An account with this e-mail already exists. Log in instead.");
 
-    const std::string hash = secrets::hashPassword(signup.password);
     UserRow user;
     m_store.transaction([&] {
         const VenueRow venue = createVenue(signup.restaurant);

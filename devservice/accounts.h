@@ -33,8 +33,14 @@ class Accounts {
 public:
     explicit Accounts(Store &store) : m_store(store) {}
 
-    Session logIn(const std::string &email, const std::string &password);
-    Session signUpByEmail(const EmailSignup &signup);
+    // The e-mail account, matched without regard to case.
+    std::optional<UserRow> userByEmail(const std::string &email);
+    // A new session for a user whose password was checked already.
+    Session logInChecked(const UserRow &user);
+    // The checks of an e-mail sign-up that need no lock (run them before hashing).
+    static void checkEmailSignup(const EmailSignup &signup);
+    // `passwordHash` was made from signup.password, outside the service's lock.
+    Session signUpByEmail(const EmailSignup &signup, const std::string &passwordHash);
     // The phone was verified already (through a proof); only the venue details are checked.
     Session signUpByPhone(const std::string &phone, const std::string &name, const std::string &restaurant,
                           const std::string &kind);

@@ -1,7 +1,9 @@
 #include "desk_service.h"
 
 #include "api_error.h"
+#include "clock.h"
 #include "json_reply.h"
+#include "secrets.h"
 #include "validation.h"
 
 #include <ctime>
@@ -41,20 +43,43 @@ CodeRequest readCodeRequest(const Json &body) {
 
 } // namespace
 
-DeskService::DeskService(Store &store) : m_store(store), m_accounts(store), m_codes(store) {}
+DeskService::DeskService(Store &store)
+    : m_store(store), m_accounts(store), m_codes(store),
+      m_dummyHash(secrets::hashPassword(secrets::newBearerSecret())) {}
 
-Json DeskService::login(const Json &body) {
+Json DeskService::login(const Json &body, const std::string &clientAddress) {
     const std::string email = textMember(body, "email");
     const std::string password = rawTextMember(body, "password");
+    if (email.empty() || password.empty()) throw ApiError(400, "Enter your e-mail and password.");
+    const std::string account = validation::normaliseEmail(email);
+    if (!m_passwordTries.allowed(account, clientAddress, nowSeconds()))
+        throw ApiError(429, "Too many wrong passwords. Wait a few minutes and try again.");
+
+    std::optional<UserRow> user;
+    {
+        Lock lock(m_mutex);
+        user = m_accounts.userByEmail(account);
+    }
+    // The same work whether or not the address has an account (a phone account has no
+    // password), and one answer for both, so addresses cannot be probed.
+    const bool hasPassword = user && !user->passwordHash.empty();
+    const bool matches = secrets::passwordMatches(hasPassword ? user->passwordHash : m_dummyHash, password);
+    if (!hasPassword || !matches) {
+        m_passwordTries.failed(account, clientAddress, nowSeconds());
+        throw ApiError(401, "Wrong e-mail or password.");
+    }
+    m_passwordTries.succeeded(account);
     Lock lock(m_mutex);
-    return authReply(m_accounts.logIn(email, password));
+    return authReply(m_accounts.logInChecked(*user));
 }
 
 Json DeskService::signup(const Json &body) {
     const EmailSignup signup{textMember(body, "name"), textMember(body, "email"), rawTextMember(body, "password"),
                              textMember(body, "restaurant"), textMember(body, "kind")};
+    Accounts::checkEmailSignup(signup);
+    const std::string hash = secrets::hashPassword(signup.password);
     Lock lock(m_mutex);
-    return authReply(m_accounts.signUpByEmail(signup));
+    return authReply(m_accounts.signUpByEmail(signup, hash));
 }
 
 Json DeskService::sendCode(const Json &body) {
@@ -135,6 +160,10 @@ int DeskService::expireCodes(const std::optional<std::string> &phone) {
 void DeskService::forgetCodeSends() {
     Lock lock(m_mutex);
     m_store.forgetSends();
+}
+
+void DeskService::forgetPasswordTries() {
+    m_passwordTries.forget();
 }
 
 } // namespace tavero::devservice

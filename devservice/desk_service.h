@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "demo_day.h"
 #include "documents.h"
+#include "password_tries.h"
 #include "phone_codes.h"
 #include "store.h"
 
@@ -14,12 +15,14 @@ namespace tavero::devservice {
 
 // What the seven endpoints do, from request document to reply document, without HTTP.
 // Refusals are thrown as ApiError. One lock serialises all work on the store and the demo
-// day, since the HTTP server answers on several threads.
+// day, since the HTTP server answers on several threads. Password hashing, which takes a
+// tenth of a second on purpose, runs outside that lock so it never holds up other requests.
 class DeskService {
 public:
     explicit DeskService(Store &store);
 
-    Json login(const Json &body);
+    // clientAddress: where the request came from, for the limit on wrong passwords.
+    Json login(const Json &body, const std::string &clientAddress);
     Json signup(const Json &body);
     Json sendCode(const Json &body);
     Json verifyCode(const Json &body);
@@ -34,6 +37,7 @@ public:
     int revokeByPhone(const std::string &phone);
     int expireCodes(const std::optional<std::string> &phone);
     void forgetCodeSends();
+    void forgetPasswordTries();
 
 private:
     std::mutex m_mutex;
@@ -41,6 +45,10 @@ private:
     Accounts m_accounts;
     PhoneCodes m_codes;
     DemoDay m_demoDay;
+    PasswordTries m_passwordTries;
+    // Checked instead when the e-mail has no password, so that a wrong password takes as
+    // long for an unknown address as for a real account.
+    const std::string m_dummyHash;
 };
 
 } // namespace tavero::devservice

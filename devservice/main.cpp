@@ -2,13 +2,13 @@
 
 #include "desk_service.h"
 #include "options.h"
+#include "request_body.h"
 #include "request_log.h"
 #include "routes.h"
 #include "secrets.h"
 #include "seed.h"
 #include "state_dir.h"
 #include "store.h"
-#include "test_routes.h"
 #include "test_switches.h"
 
 #include <httplib.h>
@@ -30,6 +30,7 @@ using namespace tavero::devservice;
 namespace {
 
 constexpr const char *kHost = "127.0.0.1";
+constexpr std::size_t kServerThreads = 32;
 
 // Written through a rename, so a script polling for the file never reads half a number.
 void writePortFile(const std::filesystem::path &file, int port) {
@@ -60,9 +61,13 @@ int run(const Options &options) {
     httplib::SSLServer server(files.certificate.c_str(), files.privateKey.c_str());
     if (!server.is_valid())
         throw std::runtime_error("the certificate or key in " + files.dir.string() + " is unusable");
-    server.set_payload_max_length(64 * 1024);
+    server.set_payload_max_length(kMaxBodyBytes);
+    // One exchange per connection, as the app's own client makes them: a refused body is
+    // never left half-read on a connection that would go on to its next request.
+    server.set_keep_alive_max_count(1);
+    // Enough threads that clients waiting for a password check never hold up the rest.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     installRoutes(server, desk, switches.get());
-    if (switches) addTestRoutes(server, desk, *switches);
 
     int port = options.port;
     if (port == 0) {

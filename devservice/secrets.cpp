@@ -4,10 +4,29 @@
 
 #include <array>
 #include <cstdio>
+#include <semaphore>
 #include <stdexcept>
 
 namespace tavero::devservice::secrets {
 namespace {
+
+// Each password hash takes 64 MiB and a core for a tenth of a second. One at a time: with
+// several at once, their memory traffic held other requests up by 50 to 150 ms each (one
+// alone costs them about nothing). Further sign-ins wait their turn, outside the service's
+// lock.
+class HashingSlot {
+public:
+    HashingSlot() { slots().acquire(); }
+    ~HashingSlot() { slots().release(); }
+    HashingSlot(const HashingSlot &) = delete;
+    HashingSlot &operator=(const HashingSlot &) = delete;
+
+private:
+    static std::counting_semaphore<> &slots() {
+        static std::counting_semaphore<> shared(1);
+        return shared;
+    }
+};
 
 std::string toHex(const unsigned char *data, size_t size) {
     std::string hex(size * 2 + 1, '\0');
@@ -60,6 +79,7 @@ std::string newCode() {
 
 std::string hashPassword(std::string_view password) {
     std::array<char, crypto_pwhash_STRBYTES> out{};
+    const HashingSlot slot;
     if (crypto_pwhash_str(out.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("password hashing ran out of memory");
@@ -68,6 +88,7 @@ std::string hashPassword(std::string_view password) {
 
 bool passwordMatches(const std::string &hash, std::string_view password) {
     if (hash.empty()) return false;
+    const HashingSlot slot;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -24,7 +24,8 @@ std::string newSalt();
 // Six random decimal digits, leading zeros kept.
 std::string newCode();
 
-// libsodium's crypto_pwhash_str with the interactive limits.
+// libsodium's crypto_pwhash_str with the interactive limits. One hash runs at a time (each
+// takes 64 MiB); other callers wait, so never call these under a lock.
 std::string hashPassword(std::string_view password);
 bool passwordMatches(const std::string &hash, std::string_view password);
 

@@ -3,6 +3,7 @@
 #include "api_error.h"
 #include "desk_service.h"
 #include "json_reply.h"
+#include "request_body.h"
 #include "test_switches.h"
 
 #include <functional>
@@ -32,10 +33,11 @@ int faultCount(const Json &body) {
 
 using Switch = std::function<Json(const Json &)>;
 
-httplib::Server::Handler handler(Switch work) {
-    return [work = std::move(work)](const httplib::Request &req, httplib::Response &res) {
+httplib::Server::HandlerWithContentReader handler(Switch work) {
+    return [work = std::move(work)](const httplib::Request &req, httplib::Response &res,
+                                    const httplib::ContentReader &reader) {
         try {
-            sendJson(res, 200, work(parseBody(req.body)));
+            sendJson(res, 200, work(parseBody(readBody(req, res, reader))));
         } catch (const ApiError &e) {
             sendError(res, e.status(), e.what());
         }
@@ -113,6 +115,7 @@ void addTestRoutes(httplib::Server &server, DeskService &desk, TestSwitches &swi
     server.Post("/__test/reset", handler([&desk, &switches](const Json &) {
                     switches.reset();
                     desk.forgetCodeSends();
+                    desk.forgetPasswordTries();
                     return Json::object();
                 }));
 }

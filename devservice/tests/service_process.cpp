@@ -50,6 +50,9 @@ httplib::Headers authHeaders(const std::optional<std::string> &token) {
 } // namespace
 
 ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
+    // The service may close a connection while a test is still sending (a refused body):
+    // that must fail the write, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     m_workDir = makeTempDir();
     m_ownsWorkDir = true;
     m_stateDir = stateDir.empty() ? m_workDir / "state" : std::move(stateDir);

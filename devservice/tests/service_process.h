@@ -36,6 +36,7 @@ public:
     void stop();
 
     [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] pid_t pid() const { return m_pid; }
     [[nodiscard]] const std::filesystem::path &stateDir() const { return m_stateDir; }
     [[nodiscard]] std::filesystem::path caPath() const { return m_stateDir / "ca.pem"; }
     // Everything the service wrote to stderr so far.

@@ -1,0 +1,197 @@
+// The service's limits, tried on the real program over HTTPS: request bodies are bounded while
+// they arrive whatever the transfer, wrong passwords are slow alike for every address and are
+// limited in number.
+
+#include "service_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tavero::devservice::testing {
+namespace {
+
+constexpr const char *kDemoEmail = "demo@tavero.test";
+constexpr const char *kDemoPassword = "tavero-demo";
+constexpr std::size_t kLimit = 64 * 1024;
+
+// The peak resident memory of a process, in KiB.
+long peakMemoryKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+Json loginBody(const std::string &email, const std::string &password) {
+    return {{"email", email}, {"password", password}};
+}
+
+// A login document padded with spaces to `size` bytes.
+std::string paddedLogin(std::size_t size) {
+    std::string body = loginBody(kDemoEmail, kDemoPassword).dump();
+    body.append(size - body.size(), ' ');
+    return body;
+}
+
+Reply toReply(const httplib::Result &result) {
+    Reply reply;
+    if (!result) return reply;
+    reply.ok = true;
+    reply.status = result->status;
+    reply.body = result->body;
+    reply.json = Json::parse(result->body, nullptr, false);
+    return reply;
+}
+
+// Sends `body` in chunks of 16 KiB (Transfer-Encoding: chunked, no length announced).
+Reply postChunked(const ServiceProcess &service, const std::string &path, std::size_t total, char fill = ' ') {
+    const std::string chunk(16 * 1024, fill);
+    auto client = service.client();
+    return toReply(client->Post(
+        path.c_str(),
+        [&](std::size_t offset, httplib::DataSink &sink) {
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), std::min(chunk.size(), total - offset));
+        },
+        "application/json"));
+}
+
+class Limits : public ::testing::Test {
+protected:
+    ServiceProcess service{"test"};
+};
+
+struct BodyCase {
+    const char *what;
+    std::size_t size;
+    bool chunked;
+    bool gzip;
+    int status;
+};
+
+std::ostream &operator<<(std::ostream &out, const BodyCase &c) {
+    return out << c.what;
+}
+
+class BodyLimit : public Limits, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(BodyLimit, HoldsForEveryTransfer) {
+    const BodyCase &c = GetParam();
+    Reply reply;
+    if (c.chunked) {
+        reply = postChunked(service, "/api/native/signup", c.size);
+    } else {
+        auto client = service.client();
+        client->set_compress(c.gzip); // the body goes out gzip-compressed, decoded by the service
+        reply = toReply(client->Post("/api/native/login", paddedLogin(c.size), "application/json"));
+    }
+    ASSERT_TRUE(reply.ok) << "no reply";
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    if (c.status == 413) EXPECT_EQ(reply.json.value("error", ""), "The request is too large.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BodyLimit,
+    ::testing::Values(BodyCase{"length at the limit", kLimit, false, false, 200},
+                      BodyCase{"length over the limit", kLimit + 1, false, false, 413},
+                      BodyCase{"gzip at the limit", kLimit, false, true, 200},
+                      BodyCase{"gzip expanding past the limit", 200 * 1024, false, true, 413},
+                      BodyCase{"chunks past the limit", 80 * 1024, true, false, 413}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// Huge bodies: the service stops reading soon after the limit and its memory stays flat.
+TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
+    ASSERT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+    const long before = peakMemoryKiB(service.pid());
+    ASSERT_GT(before, 0);
+
+    const std::size_t huge = 256u * 1024 * 1024;
+    postChunked(service, "/api/native/login", huge);
+    postChunked(service, "/no/such/address", huge);
+    {
+        // 60 MB of zeros compress to about 60 KB.
+        auto client = service.client();
+        client->set_compress(true);
+        client->Post("/api/native/login", std::string(60u * 1000 * 1000, '\0'), "application/json");
+    }
+    const long after = peakMemoryKiB(service.pid());
+    EXPECT_LT(after - before, 32 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
+    EXPECT_EQ(service.get("/api/native/me").status, 401); // still answering
+}
+
+TEST_F(Limits, AnEncodingItDoesNotReadIs415) {
+    auto client = service.client();
+    for (const char *encoding : {"compress", "GZIP", "gzip, br", "x-unknown"}) {
+        const Reply reply = toReply(client->Post("/api/native/login", {{"Content-Encoding", encoding}},
+                                                 loginBody(kDemoEmail, kDemoPassword).dump(), "application/json"));
+        EXPECT_EQ(reply.status, 415) << encoding;
+        EXPECT_EQ(reply.json.value("error", ""), "The request is in an encoding this service does not read.")
+            << encoding;
+    }
+    const Reply identity = toReply(client->Post("/api/native/login", {{"Content-Encoding", "identity"}},
+                                                loginBody(kDemoEmail, kDemoPassword).dump(), "application/json"));
+    EXPECT_EQ(identity.status, 200) << identity.body;
+}
+
+TEST_F(Limits, ATooLongAddressIs414WithItsOwnText) {
+    const Reply reply = service.get("/api/native/me?" + std::string(9000, 'a'));
+    EXPECT_EQ(reply.status, 414);
+    EXPECT_EQ(reply.json.value("error", ""), "The address is too long.");
+}
+
+// The median time of `tries` wrong logins for one e-mail.
+double medianWrongLoginMs(const ServiceProcess &service, const std::string &email, int tries) {
+    std::vector<double> times;
+    for (int i = 0; i < tries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Reply reply = service.post("/api/native/login", loginBody(email, "not-the-password-" + std::to_string(i)));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(reply.status, 401) << reply.body;
+        EXPECT_EQ(reply.json.value("error", ""), "Wrong e-mail or password.");
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+TEST_F(Limits, AWrongPasswordTakesAsLongForAnUnknownAddress) {
+    const double known = medianWrongLoginMs(service, kDemoEmail, 3);
+    const double unknown = medianWrongLoginMs(service, "nobody@tavero.test", 3);
+    // A real check against a hash takes tens of milliseconds; skipping it takes a few.
+    EXPECT_GT(unknown, known / 2) << "known " << known << " ms, unknown " << unknown << " ms";
+    EXPECT_GT(known, unknown / 2) << "known " << known << " ms, unknown " << unknown << " ms";
+}
+
+TEST_F(Limits, PasswordTriesAreLimitedPerAccountAndPerAddress) {
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, "wrong-" + std::to_string(i))).status, 401);
+    // Locked for a while, even with the right password and another spelling of the address.
+    const Reply locked = service.post("/api/native/login", loginBody("Demo@Tavero.test", kDemoPassword));
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.json.value("error", ""), "Too many wrong passwords. Wait a few minutes and try again.");
+
+    // Other accounts have their own count, until the address as a whole has used up its tries.
+    for (int i = 0; i < 15; ++i) {
+        const std::string email = "guess" + std::to_string(i) + "@tavero.test";
+        EXPECT_EQ(service.post("/api/native/login", loginBody(email, "wrong-password")).status, 401) << email;
+    }
+    EXPECT_EQ(service.post("/api/native/login", loginBody("fresh@tavero.test", "wrong-password")).status, 429);
+
+    ASSERT_EQ(service.post("/__test/reset", Json::object()).status, 200);
+    EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+}
+
+} // namespace
+} // namespace tavero::devservice::testing
