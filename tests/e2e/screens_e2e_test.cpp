@@ -5,6 +5,7 @@
 #include "main/root_view.h"
 #include "screens/home_screen_state.h"
 #include "screens/login_state.h"
+#include "screens/signup_state.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -61,6 +62,47 @@ TEST_F(ScreensEndToEndTest, CodeSignInThenOfflineThenLogOut) {
 
     home->logout();
     EXPECT_TRUE(becomes("login"));
+}
+
+TEST_F(ScreensEndToEndTest, OrdinaryMistakesShowTheServicesOwnWords) {
+    auto session = startSession();
+    // What the service itself says to each request, asked directly.
+    const auto serviceSays = [&](const char *path, const Json &body) {
+        const auto reply = service->post(path, body);
+        EXPECT_EQ(reply.status, 400) << path;
+        return QString::fromStdString(Json::parse(reply.body).value("error", std::string()));
+    };
+    const auto waitIdle = [](screens::FormState &form) { return QTest::qWaitFor([&] { return !form.busy(); }, 10000); };
+
+    screens::LoginState login;
+    login.setSession(session.get());
+    login.setPhone(QStringLiteral("98765")); // five digits
+    login.sendPhoneCode();
+    ASSERT_TRUE(waitIdle(login));
+    EXPECT_EQ(login.errorText(),
+              serviceSays("/api/native/otp/send", {{"channel", "phone"}, {"intent", "login"}, {"phone", "98765"}}));
+
+    const struct {
+        const char *name;
+        const char *owner;
+        const char *password;
+    } signups[] = {{"a 7-character password", "Asha Rao", "short12"}, {"an empty name", "", "long-enough-1"}};
+    for (const auto &c : signups) {
+        screens::SignupState signup;
+        signup.setSession(session.get());
+        signup.setEmail(QStringLiteral("new-owner@tavero.test"));
+        signup.setName(QString::fromLatin1(c.owner));
+        signup.setPassword(QString::fromLatin1(c.password));
+        signup.setRestaurant(QStringLiteral("Dosa Corner"));
+        signup.emailSignup();
+        ASSERT_TRUE(waitIdle(signup)) << c.name;
+        EXPECT_EQ(signup.errorText(),
+                  serviceSays("/api/native/signup", {{"name", c.owner}, {"email", "new-owner@tavero.test"},
+                                                     {"password", c.password}, {"restaurant", "Dosa Corner"},
+                                                     {"kind", "restaurant"}}))
+            << c.name;
+        EXPECT_NE(signup.errorText(), QStringLiteral("Could not reach Tavero. Check your connection.")) << c.name;
+    }
 }
 
 TEST_F(ScreensEndToEndTest, ARestartWithTheServiceDownShowsTheCachedDesk) {

@@ -124,6 +124,15 @@ TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
     }
 }
 
+TEST_F(SessionTest, AnOversizedReplyIsHandledLikeAnyOtherFailure) {
+    server.route({{"/api/native/me", ScriptedReply::json(200, meReply)},
+                  {"/api/native/dashboard", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n{", true}}});
+    bootSignedIn();
+    EXPECT_FALSE(session().online());
+    EXPECT_EQ(session().error(), QStringLiteral("The reply from Tavero is too large."));
+    EXPECT_TRUE(session().isSignedIn());
+}
+
 TEST_F(SessionTest, ServiceErrorShowsItsMessageOverACachedDesk) {
     bootSignedIn();
     const auto dashboard = session().dashboard();
