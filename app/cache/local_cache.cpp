@@ -4,7 +4,6 @@
 #include "cache/sqlite_worker.h"
 #include "platform/application_identity.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -62,10 +61,29 @@ public:
         fail(m_db, "A cache statement failed");
     }
     [[nodiscard]] sqlite3_stmt *get() const { return m_statement; }
+    // Ready for the next use: no row pending, no value bound.
+    void reset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
 
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
+};
+
+// One use of a statement that the connection keeps prepared: it is reset when the use
+// ends, also by a failure.
+class StatementUse {
+public:
+    explicit StatementUse(Statement &statement) : m_statement(statement) {}
+    ~StatementUse() { m_statement.reset(); }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+    Statement *operator->() const { return &m_statement; }
+
+private:
+    Statement &m_statement;
 };
 
 void execute(sqlite3 *db, const char *sql) {
@@ -119,11 +137,23 @@ void makeOwnerOnly(const std::string &path) {
 
 } // namespace
 
-// The open connection; created, used and kept on the worker thread only.
+// The open connection and its statements, each prepared on its first use and kept (a
+// prepare costs more than the lookup); created, used and kept on the worker thread only.
 struct LocalCache::Connection {
     sqlite3 *db = nullptr;
+    std::unique_ptr<Statement> read, write, erase;
 
-    ~Connection() { sqlite3_close_v2(db); }
+    ~Connection() {
+        read.reset();
+        write.reset();
+        erase.reset();
+        sqlite3_close_v2(db);
+    }
+
+    Statement &prepared(std::unique_ptr<Statement> &slot, const char *sql) {
+        if (!slot) slot = std::make_unique<Statement>(db, sql);
+        return *slot;
+    }
 
     sqlite3 *open(const std::string &path) {
         if (db) return db;
@@ -161,8 +191,9 @@ LocalCache::LocalCache() : m_worker(std::make_unique<SqliteWorker>()), m_connect
 LocalCache::LocalCache(QString filePath) : LocalCache() { m_filePath = std::move(filePath); }
 
 LocalCache::~LocalCache() {
-    // Close on the worker thread, after every job queued before.
-    m_worker->run([connection = std::move(m_connection)]() mutable { connection.reset(); }).waitForFinished();
+    // Close on the worker thread, after every job queued before; the worker's end waits for it.
+    m_worker->post([connection = std::move(m_connection)]() mutable { connection.reset(); });
+    m_worker.reset();
 }
 
 QString LocalCache::applicationSupportDirectory() {
@@ -179,8 +210,12 @@ QString LocalCache::filePath() const { return m_filePath; }
 
 // Each job is created in a statement of its own before it is awaited: g++ 12 mishandles
 // lambda temporaries inside a co_await expression (their captures are destroyed twice).
+//
+// Every operation is one job that opens the connection if it is not open yet and then does
+// its work: one trip to the worker and one back. The file's place is found here, on the
+// caller's thread, once.
 
-QCoro::Task<void> LocalCache::db() {
+const std::string &LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
         const QString directory = applicationSupportDirectory();
         if (!QDir().mkpath(directory))
@@ -188,26 +223,32 @@ QCoro::Task<void> LocalCache::db() {
         QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
-    auto job = m_worker->run(
-        [connection = m_connection, path = QDir::toNativeSeparators(m_filePath).toStdString()] {
-            connection->open(path);
-        });
-    co_await job;
+    if (m_nativePath.empty()) m_nativePath = QDir::toNativeSeparators(m_filePath).toStdString();
+    return m_nativePath;
+}
+
+QCoro::Task<void> LocalCache::db() {
+    auto job = m_worker->run([connection = m_connection, path = openingPath()] { connection->open(path); });
+    co_await std::move(job);
 }
 
 namespace {
 
 // The row's `value` text, or nullopt when the key has no row. Runs on the worker thread.
-std::optional<std::string> readStoredText(sqlite3 *db, const std::string &key) {
-    Statement query(db, "SELECT * FROM kv WHERE key = ? LIMIT 1");
-    query.bindText(1, key);
-    if (!query.step()) return std::nullopt;
+std::optional<std::string> readStoredText(Statement &select, const std::string &key) {
+    const StatementUse query(select);
+    query->bindText(1, key);
+    if (!query->step()) return std::nullopt;
     const int valueColumn = 1;
-    if (sqlite3_column_type(query.get(), valueColumn) != SQLITE_TEXT)
+    if (sqlite3_column_type(query->get(), valueColumn) != SQLITE_TEXT)
         throw TypeFailure("The cached value of \"" + key + "\" is not a text.");
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), valueColumn));
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query.get(), valueColumn)));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query->get(), valueColumn));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query->get(), valueColumn)));
 }
+
+constexpr const char *selectSql = "SELECT * FROM kv WHERE key = ? LIMIT 1";
+constexpr const char *upsertSql = R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))";
+constexpr const char *deleteSql = "DELETE FROM kv WHERE key = ?";
 
 Json parseStored(const std::string &key, const std::string &text) {
     try {
@@ -221,27 +262,29 @@ Json parseStored(const std::string &key, const std::string &text) {
 
 // Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
-    co_await db();
-    auto reading = m_worker->run([connection = m_connection, key = key.toStdString()] {
-        const std::optional<std::string> stored = readStoredText(connection->db, key);
+    auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
+        connection->open(path);
+        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
         if (!stored) return std::optional<QString>();
         const Json value = parseStored(key, *stored);
         return std::optional<QString>(QString::fromStdString(value.is_string() ? value.get<std::string>() : *stored));
     });
-    co_return co_await reading;
+    co_return co_await std::move(reading);
 }
 
+// The parsed document is moved to the caller, never copied: a desk of 100,000 bills would
+// cost the UI thread a copy and a free of some 100 ms each.
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
-    co_await db();
-    auto reading = m_worker->run([connection = m_connection, key = key.toStdString()] {
-        const std::optional<std::string> stored = readStoredText(connection->db, key);
+    auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
+        connection->open(path);
+        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
         if (!stored) return std::optional<Json>();
         Json value = parseStored(key, *stored);
         if (!value.is_object())
             throw TypeFailure("The cached value of \"" + key + "\" is " + kindInWords(value) + ", not an object.");
         return std::optional<Json>(std::move(value));
     });
-    co_return co_await reading;
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> LocalCache::put(QString key, Json value) {
@@ -250,26 +293,27 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 }
 
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
-    co_await db();
-    auto job = m_worker->run([connection = m_connection, key = key.toStdString(), value = std::move(value)] {
+    auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString(),
+                              value = std::move(value)] {
+        connection->open(path);
         const std::string text = value->dump();
-        Statement statement(connection->db, R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))");
-        statement.bindText(1, key);
-        statement.bindText(2, text);
-        statement.bindInt64(3, nowInMilliseconds());
-        statement.step();
+        const StatementUse statement(connection->prepared(connection->write, upsertSql));
+        statement->bindText(1, key);
+        statement->bindText(2, text);
+        statement->bindInt64(3, nowInMilliseconds());
+        statement->step();
     });
-    co_await job;
+    co_await std::move(job);
 }
 
 QCoro::Task<void> LocalCache::remove(QString key) {
-    co_await db();
-    auto job = m_worker->run([connection = m_connection, key = key.toStdString()] {
-        Statement statement(connection->db, "DELETE FROM kv WHERE key = ?");
-        statement.bindText(1, key);
-        statement.step();
+    auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
+        connection->open(path);
+        const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+        statement->bindText(1, key);
+        statement->step();
     });
-    co_await job;
+    co_await std::move(job);
 }
 
 QCoro::Task<void> LocalCache::clearSession() {

@@ -118,6 +118,19 @@ TEST_F(LocalCacheTest, CorruptRowsFailTheirReadAndHarmNoOther) {
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("venue"))))["name"], "Kept");
 }
 
+TEST_F(LocalCacheTest, OperationsStartedTogetherRunInTheOrderStarted) {
+    auto first = cache().put(QStringLiteral("token"), "first");
+    auto second = cache().put(QStringLiteral("token"), "second");
+    auto read = cache().getString(QStringLiteral("token"));
+    auto removal = cache().remove(QStringLiteral("token"));
+    auto readAgain = cache().getString(QStringLiteral("token"));
+    test::waitFor(std::move(first));
+    test::waitFor(std::move(second));
+    EXPECT_EQ(test::waitFor(std::move(read)), QStringLiteral("second"));
+    test::waitFor(std::move(removal));
+    EXPECT_FALSE(test::waitFor(std::move(readAgain)).has_value());
+}
+
 TEST_F(LocalCacheTest, ClearSessionRemovesOnlyTheFiveKeys) {
     test::waitFor(cache().clearSession()); // on an empty table
     for (const char *key : LocalCache::sessionKeys) test::waitFor(cache().put(QString::fromLatin1(key), "x"));

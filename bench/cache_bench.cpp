@@ -1,0 +1,111 @@
+// The cache's reads of a small row against raw SQLite doing the same work on the calling
+// thread (the same statement, prepared for the call, and the same JSON parse):
+//   CacheGetString / CacheGetJson  LocalCache, awaited on the caller's event loop
+//   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread
+// Both read a real file in a temporary directory. The cache's reads are awaited one after
+// the other inside one coroutine, as the session does, in batches of 100.
+#include "cache/local_cache.h"
+#include "support/temp_cache.h"
+#include "support/wait_for.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace tavero;
+
+const Json smallUser = {{"name", "Ananya Rao"}, {"email", "ananya@saffron.example"}, {"role", "owner"}};
+
+struct Fixture {
+    Fixture() {
+        test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-4f1c9a7e2b")));
+        test::waitFor(temp.cache->put(QStringLiteral("user"), smallUser));
+    }
+    test::TempCache temp;
+};
+
+Fixture &fixture() {
+    static Fixture shared;
+    return shared;
+}
+
+constexpr int batch = 100;
+
+QCoro::Task<void> readStrings(LocalCache &cache) {
+    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(co_await cache.getString(QStringLiteral("token")));
+}
+QCoro::Task<void> readObjects(LocalCache &cache) {
+    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(co_await cache.getJson(QStringLiteral("user")));
+}
+
+void CacheGetString(benchmark::State &state) {
+    LocalCache &cache = *fixture().temp.cache;
+    while (state.KeepRunningBatch(batch)) test::waitFor(readStrings(cache));
+}
+
+void CacheGetJson(benchmark::State &state) {
+    LocalCache &cache = *fixture().temp.cache;
+    while (state.KeepRunningBatch(batch)) test::waitFor(readObjects(cache));
+}
+
+// The stored text of `key`, read as LocalCache does, on this thread.
+std::string rawRead(sqlite3 *db, const char *key) {
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+    std::string text;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        text.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+sqlite3 *rawConnection() {
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+        return opened;
+    }();
+    return db;
+}
+
+void RawGetString(benchmark::State &state) {
+    sqlite3 *db = rawConnection();
+    for (auto _ : state) {
+        const std::string stored = rawRead(db, "token");
+        const Json value = Json::parse(stored);
+        benchmark::DoNotOptimize(QString::fromStdString(value.is_string() ? value.get<std::string>() : stored));
+    }
+}
+
+void RawGetJson(benchmark::State &state) {
+    sqlite3 *db = rawConnection();
+    for (auto _ : state) benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
+}
+
+void statistics(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(CacheGetString)->Apply(statistics);
+BENCHMARK(RawGetString)->Apply(statistics);
+BENCHMARK(CacheGetJson)->Apply(statistics);
+BENCHMARK(RawGetJson)->Apply(statistics);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
