@@ -27,6 +27,10 @@ Item {
         reuseItems: true
         focus: true
         keyNavigationEnabled: false
+        // The list has no visible highlight, but ListView still makes an empty one and
+        // animates it to each current row's size: frames drawn while nothing changes.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Desk")
 
