@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <memory>
@@ -152,16 +153,25 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer *>(user)->abandon->load() ? 1 : 0;
 }
 
-// libcurl takes its trust anchors either from the system bundle or from one block in
-// memory. To trust an extra CA besides the system's, the block holds both.
-QByteArray systemCaBundle(CURL *curl) {
-    static const QByteArray bundle = [curl] {
+// Where the system's CAs come from. Parsing the whole bundle file costs about 25 ms per
+// connection; the hashed directory beside it (kept by update-ca-certificates) holds the same
+// certificates and is read lazily, only the issuers a chain needs.
+struct SystemTrust {
+    QByteArray bundle;    // the bundle file's text, used only without a hashed directory
+    bool hashedDirectory; // libcurl's default CA directory exists
+};
+
+const SystemTrust &systemTrust(CURL *curl) {
+    static const SystemTrust trust = [curl] {
+        char *directory = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CAPATH, &directory);
+        if (directory && QFileInfo(QString::fromLocal8Bit(directory)).isDir()) return SystemTrust{{}, true};
         char *path = nullptr;
         curl_easy_getinfo(curl, CURLINFO_CAINFO, &path);
         QFile file(path ? QString::fromLocal8Bit(path) : QString());
-        return path && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return SystemTrust{path && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), false};
     }();
-    return bundle;
+    return trust;
 }
 
 bool isRedirect(long status) {
@@ -265,8 +275,13 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
+    // The system's CAs, plus the extra one of a development build. A block in memory
+    // replaces the bundle file but not the directory, so with a directory the block holds
+    // only the extra CA; without one it holds the bundle as well.
+    const SystemTrust &trust = systemTrust(handle);
+    if (trust.hashedDirectory) curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
     if (!endpoint.extraCaPem.isEmpty()) {
-        anchors = systemCaBundle(handle) + '\n' + endpoint.extraCaPem;
+        anchors = trust.hashedDirectory ? endpoint.extraCaPem : trust.bundle + '\n' + endpoint.extraCaPem;
         curl_blob blob{anchors.data(), static_cast<std::size_t>(anchors.size()), CURL_BLOB_NOCOPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }

@@ -125,6 +125,9 @@ int TestHttpsServer::requestCount(const QByteArray &path) const {
 }
 
 void TestHttpsServer::serve(QTcpSocket *socket) {
+    // As production servers do: without it, a reply of several TLS records waits on the
+    // client's delayed acknowledgement (about 40 ms) between them.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
