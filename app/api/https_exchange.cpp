@@ -1,9 +1,9 @@
 #include "api/https_exchange.h"
 
+#include "api/body_inflater.h"
 #include "api/failures.h"
 
 #include <curl/curl.h>
-#include <zlib.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,50 +33,6 @@ struct HeaderListDeleter {
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// Decompresses a gzip or zlib ("deflate") body strictly: the stream must end exactly where
-// the body ends. libcurl's own decoder accepts a body cut short, which would hand a
-// truncated document on as if it were whole.
-class Inflater {
-public:
-    Inflater() { m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; } // +32: gzip or zlib header
-    ~Inflater() {
-        if (m_ready) inflateEnd(&m_stream);
-    }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    enum class Result { Ok, Corrupt, TooLarge };
-
-    // Appends what `data` expands to, keeping `out` within `limit` bytes.
-    Result feed(const char *data, std::size_t size, QByteArray &out, std::size_t limit) {
-        if (!m_ready || (m_ended && size > 0)) return Result::Corrupt; // nothing may follow the stream
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        m_stream.avail_in = static_cast<uInt>(size);
-        char buffer[64 * 1024];
-        for (;;) {
-            m_stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            m_stream.avail_out = sizeof buffer;
-            const int rc = inflate(&m_stream, Z_NO_FLUSH);
-            const std::size_t produced = sizeof buffer - m_stream.avail_out;
-            if (static_cast<std::size_t>(out.size()) + produced > limit) return Result::TooLarge;
-            out.append(buffer, static_cast<qsizetype>(produced));
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                return m_stream.avail_in == 0 ? Result::Ok : Result::Corrupt;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR) return Result::Corrupt;
-            if (m_stream.avail_in == 0 && m_stream.avail_out != 0) return Result::Ok; // all taken, all given
-            if (rc == Z_BUF_ERROR && produced == 0) return Result::Ok;
-        }
-    }
-    [[nodiscard]] bool ended() const { return m_ended; }
-
-private:
-    z_stream m_stream{};
-    bool m_ready = false;
-    bool m_ended = false;
-};
-
 enum class BodyEncoding { NotYetKnown, Identity, Compressed, Unsupported };
 
 BodyEncoding encodingOf(CURL *curl) {
@@ -94,8 +50,7 @@ BodyEncoding encodingOf(CURL *curl) {
 struct Transfer {
     CURL *curl = nullptr;
     BodyEncoding encoding = BodyEncoding::NotYetKnown;
-    std::unique_ptr<Inflater> inflater;
-    bool corrupt = false; // a body that cannot be decompressed
+    std::unique_ptr<BodyInflater> inflater;
     QByteArray body;
     std::size_t headerBytes = 0;
     bool headersComplete = false; // the blank line after the last reply's headers arrived
@@ -109,18 +64,17 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
     const std::size_t bytes = size * count;
     if (transfer->encoding == BodyEncoding::NotYetKnown) {
         transfer->encoding = encodingOf(transfer->curl);
-        if (transfer->encoding == BodyEncoding::Compressed) transfer->inflater = std::make_unique<Inflater>();
+        if (transfer->encoding == BodyEncoding::Compressed) transfer->inflater = std::make_unique<BodyInflater>();
     }
     switch (transfer->encoding) {
     case BodyEncoding::Compressed:
         switch (transfer->inflater->feed(data, bytes, transfer->body, maxReplyBodyBytes)) {
-        case Inflater::Result::Ok: return bytes;
-        case Inflater::Result::TooLarge: transfer->tooLarge = true; return CURL_WRITEFUNC_ERROR;
-        case Inflater::Result::Corrupt: transfer->corrupt = true; return CURL_WRITEFUNC_ERROR;
+        case BodyInflater::Result::Ok: return bytes;
+        case BodyInflater::Result::TooLarge: transfer->tooLarge = true; return CURL_WRITEFUNC_ERROR;
+        case BodyInflater::Result::Corrupt: return CURL_WRITEFUNC_ERROR; // reported as unreachable
         }
         break;
     case BodyEncoding::Unsupported:
-        transfer->corrupt = true;
         return CURL_WRITEFUNC_ERROR;
     default:
         break;
@@ -256,7 +210,7 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     curl_easy_setopt(handle, CURLOPT_PROXY, ""); // the app reads no proxy from the environment
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    // Compressed replies are welcome, and decoded by Inflater rather than by libcurl.
+    // Compressed replies are welcome, and decoded by BodyInflater rather than by libcurl.
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes));
