@@ -6,6 +6,8 @@
 //   SyncChangedDesk  a sync that changed every bill's amount notifies; the frame after it
 //   SwitchTab        picking Orders or Kitchen; the frame that shows the other tab
 //   ScrollFar        jumping far down the list; the frame that shows those rows
+//   BareWindowChange the reference: a bare window (a Rectangle and a Text) whose text
+//                    changes; the frame that shows it
 // Times are wall-clock, from the notification (or the action) to the frame's swap.
 #include "bench_desk.h"
 #include "screens/home_screen_state.h"
@@ -14,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -167,22 +171,79 @@ void ScrollFar(benchmark::State &state) {
     }
 }
 
-void sizesAndTabs(benchmark::internal::Benchmark *b) {
-    b->ArgNames({"entries", "tab"})->UseManualTime()->Unit(benchmark::kMillisecond);
-    for (std::int64_t entries : {100, 10'000, 100'000})
-        for (std::int64_t tab : {0, 1, 2})
-            b->Args({entries, tab})->Iterations(entries >= 100'000 ? 3 : 10);
-}
-void sizes(benchmark::internal::Benchmark *b) {
-    b->ArgNames({"entries"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-    for (std::int64_t entries : {100, 10'000, 100'000})
-        b->Arg(entries);
+// The least a change can cost: a bare window of the same size whose one Text changes.
+void BareWindowChange(benchmark::State &state) {
+    QQuickView view;
+    view.setColor(theme::taveroTheme().pageBackground);
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nRectangle { color: \"#FFF7F0\"; property int round: 0\n"
+                      "  Text { anchors.centerIn: parent; font.pixelSize: 28; text: \"Round \" + parent.round } }",
+                      QUrl(QStringLiteral("bare.qml")));
+    auto *root = qobject_cast<QQuickItem *>(component.create());
+    view.setContent(QUrl(), &component, root);
+    view.resize(900, 1000);
+    view.show();
+    std::atomic<bool> armed = false, swapped = false;
+    Clock::time_point startedAt, swappedAt;
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            if (!armed.exchange(false)) return;
+            swappedAt = Clock::now();
+            swapped = true;
+            QMetaObject::invokeMethod(&view, [] {}, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    const auto settle = [] {
+        QEventLoop idle;
+        QTimer::singleShot(30, &idle, &QEventLoop::quit);
+        idle.exec();
+    };
+    settle();
+    int round = 0;
+    for (auto _ : state) {
+        swapped = false;
+        startedAt = Clock::now();
+        armed = true;
+        root->setProperty("round", ++round);
+        const QDeadlineTimer limit(10'000);
+        while (!swapped) {
+            if (limit.hasExpired()) qFatal("no frame was rendered");
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(swappedAt - startedAt).count());
+        settle();
+    }
 }
 
-BENCHMARK(SyncSameDesk)->Apply(sizesAndTabs);
-BENCHMARK(SyncChangedDesk)->Apply(sizesAndTabs);
-BENCHMARK(SwitchTab)->Apply(sizes);
-BENCHMARK(ScrollFar)->Apply(sizes);
+// Google Benchmark keeps one iteration count per registered family, so each desk size is
+// registered on its own: a large desk takes fewer iterations than a small one.
+void registerAll() {
+    const auto common = [](benchmark::internal::Benchmark *b, int iterations) {
+        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+        b->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+    };
+    for (const std::int64_t entries : {100, 10'000, 100'000}) {
+        const int iterations = entries >= 100'000 ? 3 : 10;
+        for (const std::int64_t tab : {0, 1, 2}) {
+            common(benchmark::RegisterBenchmark("SyncSameDesk", SyncSameDesk)
+                       ->ArgNames({"entries", "tab"})
+                       ->Args({entries, tab}),
+                   iterations);
+            common(benchmark::RegisterBenchmark("SyncChangedDesk", SyncChangedDesk)
+                       ->ArgNames({"entries", "tab"})
+                       ->Args({entries, tab}),
+                   iterations);
+        }
+    }
+    using Function = void (*)(benchmark::State &);
+    for (const auto &[name, function] : {std::pair<const char *, Function>{"SwitchTab", SwitchTab},
+                                         std::pair<const char *, Function>{"ScrollFar", ScrollFar}})
+        for (const std::int64_t entries : {100, 10'000, 100'000})
+            common(benchmark::RegisterBenchmark(name, function)->ArgNames({"entries"})->Arg(entries), 20);
+    common(benchmark::RegisterBenchmark("BareWindowChange", BareWindowChange), 20);
+}
 
 } // namespace
 } // namespace tavero::bench
@@ -192,6 +253,7 @@ int main(int argc, char **argv) {
     QFont font = QGuiApplication::font();
     font.setFamily(tavero::theme::taveroTheme().fontFamily);
     QGuiApplication::setFont(font);
+    tavero::bench::registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,15 +1,18 @@
 // Starts a windowed program several times under the swap shim (swap_shim.cpp) and reports,
 // per run and as median / minimum / maximum:
 //   first_swap_ms     process start (just before fork) to the first buffer swap
-//   last_distinct_ms  process start to the last swap that showed a new picture, within the window
+//   last_distinct_ms  process start to the last swap that showed a new picture before the
+//                     picture first stayed unchanged for 400 ms: the screen is complete then
+//                     (a focused field's cursor, blinking every 530 ms, is no longer drawing it)
 //   swaps, distinct   buffer swaps and new pictures within the window
 //   cpu_ms            CPU time of all the program's threads in the first --window seconds
 //   pss_anon_mb       anonymous proportional set size --pss-after seconds after the first swap
 //
 //   first_frame_probe --shim libswap_shim.so [--runs 7] [--window 2.3] [--pss-after 2.0]
-//                     [--desk ENTRIES] -- program [arguments]
+//                     [--desk busy|ENTRIES] -- program [arguments]
 // Each run gets a fresh XDG_DATA_HOME; with --desk the app's cache there holds a signed-in
-// session with a desk of that many bills, so the app boots into the home screen.
+// session with the busy desk of the test fixtures or a generated desk of that many bills,
+// so the app boots into the home screen.
 #include "cache/local_cache.h"
 #include "fixtures/desk_fixtures.h"
 #include "support/wait_for.h"
@@ -101,7 +104,7 @@ double pssAnonMb(pid_t pid) {
     return -1;
 }
 
-void seedDesk(const QString &dataHome, std::size_t entries) {
+void seedDesk(const QString &dataHome, const std::string &which) {
     using namespace tavero;
     // The app's own directory rule, under this run's data home.
     qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
@@ -113,14 +116,15 @@ void seedDesk(const QString &dataHome, std::size_t entries) {
     test::waitFor(cache.put(QStringLiteral("token"), Json("tok-bench")));
     test::waitFor(cache.put(QStringLiteral("user"), desk["me"]["user"]));
     test::waitFor(cache.put(QStringLiteral("venue"), desk["me"]["venue"]));
-    test::waitFor(cache.put(QStringLiteral("dashboard"), fixtures::generatedDashboard(entries)));
+    test::waitFor(cache.put(QStringLiteral("dashboard"), which == "busy" ? desk["dashboard"]
+                                                                         : fixtures::generatedDashboard(std::stoul(which))));
     test::waitFor(cache.put(QStringLiteral("lastSyncedAt"), Json("2026-12-22T09:05:03.250")));
 }
 
 std::map<std::string, double> runOnce(const std::string &shim, const std::vector<char *> &command, double window,
-                                      double pssAfter, long desk) {
+                                      double pssAfter, const std::string &desk) {
     QTemporaryDir home;
-    if (desk >= 0) seedDesk(home.path(), std::size_t(desk));
+    if (!desk.empty()) seedDesk(home.path(), desk);
     const std::string log = home.filePath(QStringLiteral("swaps.log")).toStdString();
     const std::string dataHome = home.path().toStdString();
 
@@ -165,15 +169,18 @@ std::map<std::string, double> runOnce(const std::string &shim, const std::vector
     std::map<std::string, double> figures{{"cpu_ms", cpu}, {"pss_anon_mb", pss}};
     if (swaps.empty()) return figures;
     figures["first_swap_ms"] = double(swaps.front().at - started) / 1e6;
+    constexpr std::int64_t quiet = 400'000'000;
     int inWindow = 0, distinct = 0;
     std::int64_t lastDistinct = swaps.front().at;
+    bool complete = false;
     std::string previous;
     for (const Swap &swap : swaps) {
         if (swap.at > windowEnd) break;
         ++inWindow;
         if (swap.hash != previous) {
             ++distinct;
-            lastDistinct = swap.at;
+            if (!complete && swap.at - lastDistinct >= quiet) complete = true;
+            if (!complete) lastDistinct = swap.at;
         }
         previous = swap.hash;
     }
@@ -190,7 +197,7 @@ int main(int argc, char **argv) {
     std::string shim;
     int runs = 7;
     double window = 2.3, pssAfter = 2.0;
-    long desk = -1;
+    std::string desk;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -200,11 +207,11 @@ int main(int argc, char **argv) {
         else if (arg == "--runs") runs = std::stoi(argv[++i]);
         else if (arg == "--window") window = std::stod(argv[++i]);
         else if (arg == "--pss-after") pssAfter = std::stod(argv[++i]);
-        else if (arg == "--desk") desk = std::stol(argv[++i]);
+        else if (arg == "--desk") desk = argv[++i];
     }
     if (shim.empty() || i >= argc) {
         std::fprintf(stderr, "usage: first_frame_probe --shim SO [--runs N] [--window S] [--pss-after S] "
-                             "[--desk ENTRIES] -- program [arguments]\n");
+                             "[--desk busy|ENTRIES] -- program [arguments]\n");
         return 2;
     }
     std::vector<char *> command(argv + i, argv + argc);
