@@ -11,9 +11,9 @@ packages=(
   qml6-module-qt-labs-qmlmodels qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qml6-module-qtquick-dialogs
   qt6-qpa-plugins libqt6svg6 libgl-dev libxcb1-dev
-  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
+  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
 )
