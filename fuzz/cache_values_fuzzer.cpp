@@ -1,0 +1,134 @@
+// The cache's getString and getJson over any stored value, through a real LocalCache on a file
+// in a temporary directory. The first byte picks how the value is stored (text, or a blob as
+// a file edited elsewhere might hold); the rest is the value. Properties: a blob is a type
+// failure for both; text that is not JSON is a format failure for both; otherwise getString
+// gives the JSON text's string, or the stored text itself for any other value, and getJson
+// gives the object, or a type failure for any other value.
+#include "api/failures.h"
+#include "cache/local_cache.h"
+#include "fuzz_support.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <memory>
+
+using namespace tavero;
+using tavero::fuzz::check;
+
+namespace {
+
+struct Fixture {
+    Fixture() {
+        LocalCache::initDesktop();
+        cache = std::make_unique<LocalCache>(dir.filePath(QStringLiteral("tavero_local.db")));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<LocalCache> cache;
+    sqlite3 *raw = nullptr; // a second connection that stores the fuzzed value
+};
+
+Fixture *fixture = nullptr;
+
+// Runs the event loop until `task` ends; its value, or its failure rethrown.
+template <typename T>
+T finish(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr failure;
+    std::optional<T> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) loop.exec();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+void finishVoid(QCoro::Task<void> task) {
+    QEventLoop loop;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) loop.exec();
+}
+
+enum class Outcome { Value, Format, Type };
+
+template <typename T>
+Outcome outcomeOf(QCoro::Task<T> task, T &value) {
+    try {
+        value = finish(std::move(task));
+        return Outcome::Value;
+    } catch (const FormatFailure &) {
+        return Outcome::Format;
+    } catch (const TypeFailure &) {
+        return Outcome::Type;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    static QCoreApplication app(*argc, *argv);
+    fixture = new Fixture;
+    finishVoid(fixture->cache->db()); // creates the file and its table
+    if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        fuzz::violated("the cache file opens a second time");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    const bool asBlob = data[0] == 'B';
+    const std::string stored(reinterpret_cast<const char *>(data + 1), size - 1);
+
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(fixture->raw, "INSERT OR REPLACE INTO kv (\"key\", value, updated_at) VALUES ('k', ?, 0)", -1,
+                       &statement, nullptr);
+    if (asBlob) sqlite3_bind_blob(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+    else sqlite3_bind_text(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(statement) == SQLITE_DONE, "the value is stored");
+    sqlite3_finalize(statement);
+
+    std::optional<QString> text;
+    std::optional<Json> object;
+    const Outcome asString = outcomeOf(fixture->cache->getString(QStringLiteral("k")), text);
+    const Outcome asJson = outcomeOf(fixture->cache->getJson(QStringLiteral("k")), object);
+
+    if (asBlob) {
+        check(asString == Outcome::Type && asJson == Outcome::Type, "a value that is not a text is a type failure");
+        return 0;
+    }
+    const Json parsed = Json::parse(stored, nullptr, false);
+    if (parsed.is_discarded()) {
+        check(asString == Outcome::Format && asJson == Outcome::Format, "stored text that is not JSON is a format failure");
+        return 0;
+    }
+    check(asString == Outcome::Value && text.has_value(), "getString reads any stored JSON");
+    const QString expected = QString::fromStdString(parsed.is_string() ? parsed.get<std::string>() : stored);
+    check(*text == expected, "getString gives a stored string, or the stored text itself");
+    if (parsed.is_object()) {
+        check(asJson == Outcome::Value && object.has_value() && *object == parsed, "getJson gives the stored object");
+        check(object->dump() == parsed.dump(), "the object keeps its members in order");
+    } else {
+        check(asJson == Outcome::Type, "getJson refuses what is not an object");
+    }
+    return 0;
+}
