@@ -14,6 +14,12 @@ Rectangle {
     objectName: "homeScreen"
     color: Theme.pageBackground
 
+    // The screen holds the keyboard when it appears, so the list scrolls with the arrow,
+    // page and Home/End keys at once; those keys reach it from every control of the screen.
+    Component.onCompleted: forceActiveFocus(Qt.OtherFocusReason)
+    function restoreFocus() { forceActiveFocus(Qt.OtherFocusReason) }
+    Keys.onPressed: (event) => { if (!event.modifiers && body.scrollByKey(event.key)) event.accepted = true }
+
     HomeScreenState {
         id: homeState
         session: screen.session

@@ -17,8 +17,54 @@ Rectangle {
 
     function openSignup() {
         if (form.busy || !pageStack) return
+        screen.focusBeforeSignup = Window.activeFocusItem
         pageStack.push(Qt.resolvedUrl("SignupScreen.qml"), { session: screen.session })
     }
+
+    // The control that had the focus when the signup page opened; it gets it back when the
+    // page closes, so the screen is exactly as it was.
+    property Item focusBeforeSignup
+    function restoreFocus() {
+        if (focusBeforeSignup && focusBeforeSignup.visible && focusBeforeSignup.enabled)
+            focusBeforeSignup.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            focusFirstField()
+    }
+    function focusFirstField() {
+        (form.tab === 0 ? phoneField : emailField).forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Component.onCompleted: focusFirstField()
+
+    // A page of the paged view is shown (to the focus chain and to assistive technology)
+    // only while some of it is in view: the other tab's controls are neither reached by
+    // Tab nor announced, and both pages show while they slide.
+    function pageInView(page) {
+        const view = pages.contentItem
+        return page.x + page.width > view.contentX + 1 && page.x < view.contentX + view.width - 1
+    }
+
+    // The paged view is a focus scope and would hand Tab, coming from the tab bar, to the
+    // control that last had the focus in it, not to the first one: it forgets that control
+    // as soon as the focus leaves the pages.
+    property Item focusInPages
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const now = screen.Window.window ? screen.Window.window.activeFocusItem : null
+            const inPages = now !== null && screen.isInside(now, pages)
+            if (screen.focusInPages && !inPages) screen.focusInPages.focus = false
+            screen.focusInPages = inPages ? now : null
+        }
+    }
+    function isInside(item, ancestor) {
+        for (let at = item; at; at = at.parent)
+            if (at === ancestor) return true
+        return false
+    }
+
+    // A sent code is typed next; back without the code field, the number is.
+    readonly property bool codeSent: form.codeSent
+    onCodeSentChanged: Qt.callLater(() => (codeSent ? codeField : phoneField).forceActiveFocus(Qt.TabFocusReason))
 
     LoginState {
         id: form
@@ -35,8 +81,9 @@ Rectangle {
         ColumnLayout {
             id: column
             width: Math.min(420, scroller.width - 48)
-            x: (scroller.width - width) / 2
-            y: Math.max(24, (scroller.height - implicitHeight) / 2)
+            // On whole pixels, so 1-px outlines and the tab indicator stay sharp.
+            x: Math.round((scroller.width - width) / 2)
+            y: Math.max(24, Math.round((scroller.height - implicitHeight) / 2))
             spacing: 0
 
             ProductMark {
@@ -63,8 +110,10 @@ Rectangle {
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.35
+                // 1.35 times the font size; Qt's proportional mode would multiply the
+                // font's own, larger, line spacing.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: font.pixelSize * 1.35
                 color: Theme.muted
             }
             BrandTabBar {
@@ -80,6 +129,8 @@ Rectangle {
             PagedView {
                 id: pages
                 objectName: "loginPages"
+                // Not a stop of its own: Tab goes straight to the page's controls.
+                activeFocusOnTab: false
                 Layout.fillWidth: true
                 Layout.preferredHeight: 280
                 currentIndex: form.tab
@@ -87,6 +138,8 @@ Rectangle {
 
                 // Phone: the number, then the code once one was sent.
                 Item {
+                    id: phonePage
+                    visible: screen.pageInView(phonePage)
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.topMargin: 20
@@ -138,6 +191,8 @@ Rectangle {
 
                 // Email: the address and the password.
                 Item {
+                    id: emailPage
+                    visible: screen.pageInView(emailPage)
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.topMargin: 20

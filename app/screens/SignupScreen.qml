@@ -23,6 +23,18 @@ Rectangle {
         }
     }
 
+    // The first field takes the focus when the page opens; after a code was sent, the code
+    // field does. Escape leaves the page like its back control.
+    // (The stack focuses the page itself once it is in place, hence after that.)
+    T.StackView.onActivated: nameField.forceActiveFocus(Qt.OtherFocusReason)
+    readonly property bool codeSent: form.codeSent
+    onCodeSentChanged: if (codeSent) Qt.callLater(() => codeField.forceActiveFocus(Qt.TabFocusReason))
+    Shortcut {
+        sequence: "Escape"
+        enabled: page.T.StackView.status === T.StackView.Active
+        onActivated: form.close()
+    }
+
     TopBar {
         id: bar
         anchors.left: parent.left
@@ -46,7 +58,7 @@ Rectangle {
         ColumnLayout {
             id: column
             width: Math.min(420, scroller.width - 48)
-            x: (scroller.width - width) / 2
+            x: Math.round((scroller.width - width) / 2) // on whole pixels
             y: 24
             spacing: 14
 
@@ -55,12 +67,13 @@ Rectangle {
                 Layout.bottomMargin: 6
                 currentIndex: form.tab
                 onCurrentIndexChanged: form.tab = currentIndex
-                BrandTabButton { text: "Phone" }
-                BrandTabButton { text: "Email" }
+                BrandTabButton { objectName: "signupPhoneTab"; text: "Phone" }
+                BrandTabButton { objectName: "signupEmailTab"; text: "Email" }
             }
             // Qt has no "capitalise each word" hint for input methods; the names are sent
             // as typed (trimmed).
             TextInputField {
+                id: nameField
                 objectName: "nameField"
                 Layout.fillWidth: true
                 label: "Your name"
@@ -104,6 +117,7 @@ Rectangle {
                 onTextEdited: form.phone = text
             }
             TextInputField {
+                id: codeField
                 objectName: "signupCodeField"
                 Layout.fillWidth: true
                 visible: form.tab === 0 && form.codeSent

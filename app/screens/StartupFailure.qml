@@ -33,19 +33,21 @@ Rectangle {
                 color: Theme.ink
                 wrapMode: Text.Wrap
             }
-            T.Label {
+            // The reason and the path can be selected and copied, e.g. into a support request.
+            SelectableText {
+                objectName: "startupFailureReason"
                 Layout.fillWidth: true
                 text: screen.reason
                 font: Theme.font.bodyMedium
                 color: Theme.errorAccent
-                wrapMode: Text.Wrap
             }
-            T.Label {
+            SelectableText {
+                objectName: "startupFailureFile"
                 Layout.fillWidth: true
                 text: "File: " + screen.filePath
                 font: Theme.font.bodyMedium
                 color: Theme.ink
-                wrapMode: Text.WrapAnywhere
+                wrapMode: TextEdit.WrapAnywhere
             }
             T.Label {
                 Layout.fillWidth: true

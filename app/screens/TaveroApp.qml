@@ -23,10 +23,20 @@ Rectangle {
     objectName: "taveroApp"
     color: Theme.pageBackground
 
+    // Ctrl stands for Command on macOS, so this is Cmd+Q there.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     T.StackView {
         id: pages
         anchors.fill: parent
+
         initialItem: Item {
+            // Back on the slot's screen after a page closed: its focus returns to where it was.
+            T.StackView.onActivated: if (slot.item && slot.item.restoreFocus) slot.item.restoreFocus()
             Loader {
                 id: slot
                 anchors.fill: parent

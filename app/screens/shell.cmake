@@ -28,11 +28,13 @@ list(APPEND TAVERO_QML_FILES
   screens/components/Chip.qml
   screens/components/CircularProgress.qml
   screens/components/FilledButton.qml
+  screens/components/FocusRing.qml
   screens/components/IconButton.qml
   screens/components/MessageLine.qml
   screens/components/PagedView.qml
   screens/components/Panel.qml
   screens/components/ProductMark.qml
+  screens/components/SelectableText.qml
   screens/components/StateLayer.qml
   screens/components/TextButton.qml
   screens/components/TextInputField.qml

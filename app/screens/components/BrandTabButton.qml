@@ -33,5 +33,7 @@ T.TabButton {
             style: Theme.textButton
             color: control.bar ? control.bar.indicatorColor : Theme.brand
         }
+        // Inside the tab, so neighbouring tabs' rings never overlap.
+        FocusRing { control: control; shapeRadius: 8; inset: 4 }
     }
 }

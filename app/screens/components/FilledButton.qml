@@ -57,5 +57,7 @@ T.Button {
             radius: parent.radius
             color: control.style.foreground
         }
+        // Inside: the button fills its column, whose edges may clip.
+        FocusRing { control: control; shapeRadius: parent.radius; inside: true; ringColor: control.style.foreground }
     }
 }

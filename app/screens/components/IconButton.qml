@@ -42,6 +42,7 @@ T.ToolButton {
                 radius: 20
                 color: control.iconColor
             }
+            FocusRing { control: control; shapeRadius: 20 }
         }
     }
 

@@ -37,5 +37,6 @@ T.Button {
             radius: control.style.radius
             color: control.style.foreground
         }
+        FocusRing { control: control; shapeRadius: control.style.radius }
     }
 }

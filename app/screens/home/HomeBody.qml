@@ -25,7 +25,6 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         reuseItems: true
-        focus: true
         keyNavigationEnabled: false
         // The list has no visible highlight, but ListView still makes an empty one and
         // animates it to each current row's size: frames drawn while nothing changes.
@@ -49,10 +48,28 @@ Item {
             DelegateChoice { roleValue: "order"; HomeOrderRow {} }
             DelegateChoice { roleValue: "ticket"; HomeTicketRow {} }
         }
+    }
 
-        // Keyboard scrolling when the list has focus.
-        Keys.onUpPressed: flick(0, 800)
-        Keys.onDownPressed: flick(0, -800)
+    // Keyboard scrolling: a line (48 px) with Up and Down, a page less one line with Page Up
+    // and Page Down, the ends with Home and End. True when `key` was one of these.
+    readonly property real lineStep: 48
+    function scrollTo(y) {
+        const top = list.originY - list.topMargin
+        const bottom = list.originY + list.contentHeight + list.bottomMargin - list.height
+        list.contentY = Math.max(top, Math.min(y, bottom))
+    }
+    function scrollByKey(key) {
+        switch (key) {
+        case Qt.Key_Up: scrollTo(list.contentY - lineStep); return true
+        case Qt.Key_Down: scrollTo(list.contentY + lineStep); return true
+        case Qt.Key_PageUp: scrollTo(list.contentY - (list.height - lineStep)); return true
+        case Qt.Key_PageDown: scrollTo(list.contentY + (list.height - lineStep)); return true
+        // Positioning first makes the list lay out the rows at that end, so its extent is
+        // exact there; then the margin is included.
+        case Qt.Key_Home: list.positionViewAtBeginning(); scrollTo(-Infinity); return true
+        case Qt.Key_End: list.positionViewAtEnd(); scrollTo(Infinity); return true
+        }
+        return false
     }
 
     HomePullIndicator {

@@ -28,7 +28,9 @@ HomeRowFrame {
                 text: row.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                lineHeight: 1.4
+                // 1.4 times the font size (see HomeTicketRow).
+                lineHeightMode: Text.FixedHeight
+                lineHeight: font.pixelSize * 1.4
                 color: Theme.muted
                 font: HomeStyle.font(14, Font.Normal)
             }

@@ -40,6 +40,7 @@ T.AbstractButton {
                 radius: parent.radius
                 color: Theme.color.onSurface
             }
+            FocusRing { control: control; shapeRadius: parent.radius }
 
             IconImage {
                 anchors.centerIn: parent
@@ -53,7 +54,7 @@ T.AbstractButton {
             anchors.top: indicator.bottom
             anchors.topMargin: 4
             text: control.text
-            font: control.checked ? HomeStyle.font(12, Font.Bold) : Theme.font.labelMedium
+            font: Theme.font.labelMedium // weight 500, selected or not
             color: control.checked ? Theme.color.onSurface : Theme.color.onSurfaceVariant
         }
     }

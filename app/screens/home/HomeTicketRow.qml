@@ -37,7 +37,7 @@ HomeRowFrame {
                     text: row.badge
                     textFormat: Text.PlainText
                     color: Theme.brand
-                    font: Qt.font({ family: Theme.fontFamily, pixelSize: 11, weight: Font.ExtraBold, letterSpacing: 0.6 })
+                    font: HomeStyle.font(11, Font.ExtraBold)
                 }
             }
             Text {
@@ -46,7 +46,10 @@ HomeRowFrame {
                 text: row.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                lineHeight: 1.35
+                // 1.35 times the font size; Qt's proportional mode would multiply the
+                // font's own, larger, line spacing.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: font.pixelSize * 1.35
                 color: Theme.muted
                 font: HomeStyle.font(14, Font.Normal)
             }
