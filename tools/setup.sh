@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
+  clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
 )
 
 missing=()
