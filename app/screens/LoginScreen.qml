@@ -103,6 +103,7 @@ Rectangle {
                 color: Theme.ink
             }
             T.Label {
+                objectName: "loginTagline"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "Works online and offline — session and desk stay on this device."

@@ -24,6 +24,7 @@ HomeRowFrame {
                 font: HomeStyle.font(16, Font.Bold)
             }
             Text {
+                objectName: "infoCardText"
                 width: parent.width
                 text: row.text
                 textFormat: Text.PlainText
