@@ -18,6 +18,11 @@ packages=(
   iproute2 util-linux
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
 )
+# tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
+# tools/check-deb.sh); kept out of the test run.
+if [ "${1:-}" = "--packaging" ]; then
+  packages+=(dpkg-dev lintian appstream desktop-file-utils debootstrap)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
