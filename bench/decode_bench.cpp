@@ -1,9 +1,11 @@
 // Decoding the dashboard reply of a desk of 10,000 bills (about 2 MB of UTF-8 JSON):
 //   DecodeReply    the service client's decoding (character set, strict UTF-8, depth limit,
 //                  the JSON document with its members in order)
+//   NlohmannParse  nlohmann's parser alone into the same document type (the choice before)
 //   SimdjsonDom    the reference: simdjson's DOM parser on the same bytes
 //   QJsonDocument  Qt's own parser on the same bytes, for comparison
-// Figures are bytes per second (bytes_per_second).
+// Figures are bytes per second (bytes_per_second). Each builds its document anew from the
+// same bytes; freeing the previous one is not timed.
 #include "api/reply_decoder.h"
 #include "fixtures/desk_fixtures.h"
 
@@ -24,7 +26,27 @@ const QByteArray &dashboardReply() {
 void DecodeReply(benchmark::State &state) {
     const QByteArray &body = dashboardReply();
     const std::optional<QByteArray> contentType = QByteArray("application/json");
-    for (auto _ : state) benchmark::DoNotOptimize(tavero::decodeReply(200, contentType, body));
+    for (auto _ : state) {
+        tavero::Json document = tavero::decodeReply(200, contentType, body);
+        benchmark::DoNotOptimize(document);
+        // Freeing the document is not decoding (the app frees replaced desks on a pool thread).
+        state.PauseTiming();
+        document = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
+}
+
+// The parser the decoding used before simdjson, alone (without its UTF-8 and depth scans).
+void NlohmannParse(benchmark::State &state) {
+    const QByteArray &body = dashboardReply();
+    for (auto _ : state) {
+        tavero::Json document = tavero::Json::parse(body.constData(), body.constData() + body.size());
+        benchmark::DoNotOptimize(document);
+        state.PauseTiming();
+        document = nullptr;
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
@@ -43,7 +65,13 @@ void SimdjsonDom(benchmark::State &state) {
 
 void QtJsonDocument(benchmark::State &state) {
     const QByteArray &body = dashboardReply();
-    for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
+    for (auto _ : state) {
+        QJsonDocument document = QJsonDocument::fromJson(body);
+        benchmark::DoNotOptimize(document);
+        state.PauseTiming();
+        document = QJsonDocument();
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
@@ -54,6 +82,7 @@ void statistics(benchmark::internal::Benchmark *b) {
 }
 
 BENCHMARK(DecodeReply)->Apply(statistics);
+BENCHMARK(NlohmannParse)->Apply(statistics);
 BENCHMARK(SimdjsonDom)->Apply(statistics);
 BENCHMARK(QtJsonDocument)->Name("QJsonDocument")->Apply(statistics);
 

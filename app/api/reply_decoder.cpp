@@ -3,6 +3,11 @@
 #include "api/failures.h"
 #include "api/media_type.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string_view>
 
 namespace tavero {
@@ -56,6 +61,90 @@ void checkNestingDepth(const std::string &text) {
     }
 }
 
+const char *const tooDeep = "The reply is nested too deeply to read.";
+
+// The JSON parser of record: nlohmann's, after the depth scan. Its verdict on any text is
+// the rule; the fast path below must agree with it on every text it accepts.
+Json parseExactly(const std::string &text) {
+    checkNestingDepth(text);
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception &) {
+        // The parser's own wording (byte offsets, token names) means nothing to a user.
+        throw FormatFailure(notJson);
+    }
+}
+
+// The fast path leaves a text to the exact parser when it cannot build the same document.
+struct NotHandled {};
+
+// A simdjson DOM value as the document nlohmann's parser would build from the same text:
+// members in document order, a repeated member name keeping its first place and its last
+// value, a non-negative integer unsigned, a negative one signed.
+Json toJson(simdjson::dom::element value, int depth) {
+    using Type = simdjson::dom::element_type;
+    switch (value.type()) {
+    case Type::OBJECT: {
+        if (++depth > maxJsonDepth) throw FormatFailure(tooDeep);
+        const simdjson::dom::object members = value.get_object().value_unsafe();
+        Json object(Json::value_t::object);
+        auto &map = object.get_ref<Json::object_t &>();
+        map.reserve(members.size());
+        for (const auto field : members) {
+            const std::string_view key = field.key;
+            Json member = toJson(field.value, depth);
+            auto found = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
+            if (found == map.end()) map.emplace_back(std::string(key), std::move(member));
+            else found->second = std::move(member);
+        }
+        return object;
+    }
+    case Type::ARRAY: {
+        if (++depth > maxJsonDepth) throw FormatFailure(tooDeep);
+        const simdjson::dom::array items = value.get_array().value_unsafe();
+        Json array(Json::value_t::array);
+        auto &list = array.get_ref<Json::array_t &>();
+        list.reserve(items.size());
+        for (const auto item : items) list.push_back(toJson(item, depth));
+        return array;
+    }
+    case Type::STRING: return Json(std::string(value.get_string().value_unsafe()));
+    case Type::INT64: {
+        const std::int64_t number = value.get_int64().value_unsafe();
+        if (number >= 0) return Json(static_cast<std::uint64_t>(number));
+        return Json(number);
+    }
+    case Type::UINT64: return Json(value.get_uint64().value_unsafe());
+    case Type::DOUBLE: {
+        const double number = value.get_double().value_unsafe();
+        // "-0" is an integer to nlohmann and a double here; "-0.0" a double to both.
+        if (number == 0 && std::signbit(number)) throw NotHandled{};
+        return Json(number);
+    }
+    case Type::BOOL: return Json(value.get_bool().value_unsafe());
+    case Type::NULL_VALUE: return Json(nullptr);
+    }
+    throw NotHandled{};
+}
+
+// Parses the text into the document; refuses what the exact parser refuses, with the same
+// failure. simdjson (about 1 GB/s) builds the document when it can; any text it refuses
+// or cannot represent identically (integers beyond 64 bits, numbers out of range, a
+// negative zero) goes to the exact parser, which gives the verdict and its failure.
+Json parseDocument(const char *data, std::size_t size, const std::function<std::string()> &text) {
+    // A parser per reply: its buffers are several times the reply's size, too much to keep
+    // between the replies of a large desk.
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(data, size, true).get(root) == simdjson::SUCCESS) {
+        try {
+            return toJson(root, 0);
+        } catch (const NotHandled &) {
+        }
+    }
+    return parseExactly(text());
+}
+
 } // namespace
 
 std::string decodeText(const QByteArray &body, Charset charset) {
@@ -74,19 +163,28 @@ std::string decodeText(const QByteArray &body, Charset charset) {
 }
 
 Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    const std::string text = decodeText(body, charsetOfContentType(contentType));
+    const Charset charset = charsetOfContentType(contentType);
+    // UTF-8 and US-ASCII bodies are parsed in place once checked; Latin-1 ones are first
+    // turned into UTF-8 text.
+    std::optional<std::string> latin1Text;
+    std::string_view text;
+    if (charset == Charset::Utf8) {
+        if (!simdjson::validate_utf8(body.constData(), static_cast<std::size_t>(body.size())))
+            throw FormatFailure("The reply is not valid UTF-8.");
+        text = std::string_view(body.constData(), static_cast<std::size_t>(body.size()));
+    } else if (charset == Charset::UsAscii) {
+        (void)decodeText(body, charset); // refuses a byte above 0x7F
+        text = std::string_view(body.constData(), static_cast<std::size_t>(body.size()));
+    } else {
+        latin1Text = decodeText(body, charset);
+        text = *latin1Text;
+    }
     Json document = Json::object();
     if (!text.empty()) {
-        // The JSON parser would skip a leading byte-order mark; the reply must be JSON text
-        // and nothing else, so a mark is refused like any other stray character.
+        // A parser might skip a leading byte-order mark; the reply must be JSON text and
+        // nothing else, so a mark is refused like any other stray character.
         if (text.starts_with(utf8ByteOrderMark)) throw FormatFailure(notJson);
-        checkNestingDepth(text);
-        try {
-            document = Json::parse(text);
-        } catch (const Json::exception &) {
-            // The parser's own wording (byte offsets, token names) means nothing to a user.
-            throw FormatFailure(notJson);
-        }
+        document = parseDocument(text.data(), text.size(), [&] { return std::string(text); });
         if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
     }
     if (status < 400) return document;

@@ -89,3 +89,93 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
 
 } // namespace
 } // namespace tavero
+
+namespace tavero {
+namespace {
+
+// Every value's kind, depth first: the dump alone does not tell 1.0 written as 1 from an
+// integer. Signed and unsigned integers are one kind, as everywhere in the library
+// (is_number_integer): "-0" may come back as either, always as the integer 0.
+std::string kindsOf(const Json &value) {
+    std::string kinds = value.is_number_integer() ? std::string("integer") : std::to_string(static_cast<int>(value.type()));
+    if (value.is_structured())
+        for (const auto &item : value.items()) kinds += "," + item.key() + ":" + kindsOf(item.value());
+    return kinds;
+}
+
+struct ParseCase {
+    const char *name;
+    std::string member; // the JSON text of the one member's value, or of the whole reply
+    bool whole = false;
+};
+
+// The reply decoding builds exactly the document that nlohmann's parser builds from the
+// same text, and refuses exactly what it refuses: numbers at the edges of their types,
+// repeated member names, escapes, and texts that only look like JSON.
+class ReplyParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
+    const ParseCase &c = GetParam();
+    const std::string text = c.whole ? c.member : R"({"v":)" + c.member + "}";
+    std::optional<Json> expected;
+    try {
+        expected = Json::parse(text);
+    } catch (const Json::exception &) {
+    }
+    try {
+        const Json decoded = decodeReply(200, QByteArray("application/json"), QByteArray::fromStdString(text));
+        ASSERT_TRUE(expected.has_value()) << "accepted " << text;
+        EXPECT_EQ(decoded.dump(), expected->dump());
+        EXPECT_EQ(kindsOf(decoded), kindsOf(*expected));
+    } catch (const FormatFailure &failure) {
+        EXPECT_FALSE(expected.has_value()) << "refused " << text << ": " << failure.what();
+        EXPECT_STREQ(failure.what(), "The reply is not valid JSON.");
+    }
+}
+
+std::string nested(int depth) { return std::string(depth - 1, '[') + std::string(depth - 1, ']'); }
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::Values(
+    ParseCase{"Zero", "0"}, ParseCase{"NegativeZero", "-0"}, ParseCase{"NegativeZeroReal", "-0.0"},
+    ParseCase{"NegativeZeroExponent", "-0e0"}, ParseCase{"One", "1"}, ParseCase{"MinusOne", "-1"},
+    ParseCase{"OneReal", "1.0"}, ParseCase{"Exponent", "1E2"}, ParseCase{"SmallExponent", "2.5e-3"},
+    ParseCase{"Underflow", "1e-400"}, ParseCase{"Overflow", "1e400"},
+    ParseCase{"LargestSigned", "9223372036854775807"}, ParseCase{"AboveSigned", "9223372036854775808"},
+    ParseCase{"LargestUnsigned", "18446744073709551615"}, ParseCase{"AboveUnsigned", "18446744073709551616"},
+    ParseCase{"SmallestSigned", "-9223372036854775808"}, ParseCase{"BelowSigned", "-9223372036854775809"},
+    ParseCase{"ManyDigits", "0.1000000000000000055511151231257827021181583404541015625"},
+    ParseCase{"LeadingZero", "01"}, ParseCase{"BareDot", "1."}, ParseCase{"DotFirst", ".5"},
+    ParseCase{"PlusSign", "+1"}, ParseCase{"NotANumber", "NaN"}, ParseCase{"Infinity", "Infinity"},
+    ParseCase{"Literals", R"([true,false,null])"}, ParseCase{"EmptyContainers", R"([{},[],""])"},
+    ParseCase{"RepeatedMember", R"({"a":1,"b":2,"a":3})"},
+    ParseCase{"Escapes", R"("\"\\\/\b\f\n\r\t\u0000\u00e9")"}, ParseCase{"SurrogatePair", R"("\ud83d\ude00")"},
+    ParseCase{"LoneHighSurrogate", R"("\ud800")"}, ParseCase{"LoneLowSurrogate", R"("\udc00")"},
+    ParseCase{"ReversedSurrogates", R"("\ude00\ud83d")"}, ParseCase{"BadEscape", R"("\x41")"},
+    ParseCase{"ShortUnicodeEscape", R"("\u12")"}, ParseCase{"RawControlCharacter", "\"a\tb\""},
+    ParseCase{"LongText", "\"" + std::string(5000, 'x') + "\""},
+    ParseCase{"TrailingComma", "[1,]"}, ParseCase{"MissingValue", R"({"a":})", true},
+    ParseCase{"TrailingText", R"({} x)", true}, ParseCase{"TwoDocuments", R"({}{})", true},
+    ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true},
+    ParseCase{"Depth256", nested(256)}, ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
+    const auto reply = [](int depth) {
+        return QByteArray::fromStdString(std::string(depth, '[') + std::string(depth, ']'));
+    };
+    // An object holding arrays: the object is level 1.
+    const auto inObject = [](int arrays) {
+        return QByteArray::fromStdString(R"({"v":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}");
+    };
+    EXPECT_NO_THROW(decodeReply(200, QByteArray("application/json"), inObject(maxJsonDepth - 1)));
+    try {
+        (void)decodeReply(200, QByteArray("application/json"), inObject(maxJsonDepth));
+        ADD_FAILURE() << "a document nested " << maxJsonDepth + 1 << " deep was read";
+    } catch (const FormatFailure &failure) {
+        EXPECT_STREQ(failure.what(), "The reply is nested too deeply to read.");
+    }
+    EXPECT_THROW(decodeReply(200, QByteArray("application/json"), reply(maxJsonDepth + 1)), FormatFailure);
+}
+
+} // namespace
+} // namespace tavero
