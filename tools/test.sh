@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, headless. Safe to run on a fresh Debian 12 machine:
-# it installs what is missing first.
+# it installs what is missing first. After the suite come the robustness runs: its core built
+# again with AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), and each fuzz
+# target for a few seconds (build/fuzz). The cache kill test runs in both suites.
+#
+#   tools/test.sh [--kills N] [--fuzz-seconds N]
+#
+# --kills N          SIGKILLs of the cache kill test in the write loop (default 40; the first
+#                    opening gets half as many). A few hundred for a thorough run.
+# --fuzz-seconds N   time for each fuzz target (default 5); tools/fuzz.sh runs them longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+kills=40
+fuzz_seconds=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --kills) kills=$2; shift 2 ;;
+    --fuzz-seconds) fuzz_seconds=$2; shift 2 ;;
+    *) echo "usage: tools/test.sh [--kills N] [--fuzz-seconds N]" >&2; exit 2 ;;
+  esac
+done
+export TAVERO_CACHE_KILLS=$kills
 
 bash tools/setup.sh
 build_dir=build/test
@@ -10,3 +29,25 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_B
 cmake --build "$build_dir" --parallel "$(nproc)"
 # Tests that need a display run offscreen or start their own Xvfb.
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The core of the suite again under AddressSanitizer (with leak checks) and
+# UndefinedBehaviorSanitizer, in a build of its own; any report fails its test. It covers
+# the programs of the service client, cache (with the kill test), session and platform, and
+# the test that starts the real tavero_app; the screen and end-to-end programs, whose build
+# would not fit the CI budget a second time, run in the plain suite only. -O0 keeps this build
+# about as cheap as the plain one. The suppressions name leaks that live wholly inside Qt
+# Quick's own caches (see the file).
+sanitize_dir=build/sanitize
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+sanitized_programs=(api_tests cache_tests cache_kill_tests cache_writer platform_tests session_tests
+                    tavero_host_window_tests tavero_app)
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVERO_BUILD_TESTS=ON -DTAVERO_BUILD_DEVSERVICE=OFF \
+      -DCMAKE_CXX_FLAGS="-O0 $sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers"
+cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${sanitized_programs[@]}"
+# Programs outside the list are not built; CTest names them <program>_NOT_BUILT.
+ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$(nproc)" --timeout 300 -E '_NOT_BUILT$'
+
+TAVERO_FUZZ_BUILD_DIR=build/fuzz bash tools/fuzz.sh "$fuzz_seconds"
