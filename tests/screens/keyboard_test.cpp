@@ -294,5 +294,18 @@ TEST_F(KeyboardTest, TheCodeNoticeAndTheErrorCanBeSelectedForCopying) {
     EXPECT_EQ(item("noticeLine")->property("text").toString(), QStringLiteral("Dev code: 246810"));
 }
 
+TEST_F(KeyboardTest, TheStartUpFailureAndItsFileCanBeSelectedForCopying) {
+    showStartupFailure(view, QStringLiteral("The cache file is not a database."),
+                       QStringLiteral("/home/ananya/.local/share/com.tavero.desk/tavero_local.db"));
+    QTest::qWait(100);
+    for (const char *name : {"startupFailureReason", "startupFailureFile"}) {
+        QQuickItem *line = item(name);
+        QMetaObject::invokeMethod(line, "selectAll");
+        EXPECT_EQ(line->property("selectedText").toString(), line->property("text").toString()) << name;
+    }
+    EXPECT_EQ(item("startupFailureFile")->property("text").toString(),
+              QStringLiteral("File: /home/ananya/.local/share/com.tavero.desk/tavero_local.db"));
+}
+
 } // namespace
 } // namespace tavero::test
