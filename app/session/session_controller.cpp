@@ -16,7 +16,11 @@ SessionController::JsonPtr shared(std::optional<Json> value) {
     return value ? std::make_shared<const Json>(std::move(*value)) : nullptr;
 }
 
-Json orEmptyObject(const SessionController::JsonPtr &value) { return value ? *value : Json::object(); }
+SessionController::JsonPtr orEmptyObject(const SessionController::JsonPtr &value) {
+    return value ? value : std::make_shared<const Json>(Json::object());
+}
+
+SessionController::JsonPtr jsonText(const QString &text) { return std::make_shared<const Json>(text.toStdString()); }
 
 } // namespace
 
@@ -86,6 +90,15 @@ QCoro::Task<bool> SessionController::hasLink() {
     co_return platform::anyLinkUp(linkNames);
 }
 
+QCoro::Task<bool> SessionController::writeForSession(quint64 session, std::vector<CacheWrite> writes) {
+    for (CacheWrite &write : writes) {
+        if (write.value) co_await m_cache.putShared(std::move(write.key), std::move(write.value));
+        else co_await m_cache.remove(std::move(write.key));
+        if (m_generation != session) co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> SessionController::refresh() {
     if (!isSignedIn()) co_return;
     const quint64 session = m_generation;
@@ -111,14 +124,13 @@ QCoro::Task<void> SessionController::refresh() {
         releaseAside(std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard))));
         m_lastSyncedAt = now();
 
-        co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));
-        if (overtaken()) co_return;
-        co_await m_cache.put(QStringLiteral("venue"), orEmptyObject(m_venue));
-        if (overtaken()) co_return;
-        co_await m_cache.putShared(QStringLiteral("dashboard"), m_dashboard);
-        if (overtaken()) co_return;
-        co_await m_cache.put(QStringLiteral("lastSyncedAt"), toIsoLocalText(*m_lastSyncedAt).toStdString());
-        if (overtaken()) co_return;
+        std::vector<CacheWrite> writes{
+            {QStringLiteral("user"), orEmptyObject(m_user)},
+            {QStringLiteral("venue"), orEmptyObject(m_venue)},
+            {QStringLiteral("dashboard"), m_dashboard},
+            {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
+        };
+        if (!co_await writeForSession(session, std::move(writes))) co_return;
         m_online = true;
         m_error.reset();
     } catch (...) {
@@ -166,16 +178,14 @@ QCoro::Task<void> SessionController::acceptAuth(Json reply) {
     // first refresh fails, nor after a restart.
     releaseAside(std::exchange(m_dashboard, nullptr));
     m_lastSyncedAt.reset();
-    co_await m_cache.remove(QStringLiteral("dashboard"));
-    if (m_generation != session) co_return;
-    co_await m_cache.remove(QStringLiteral("lastSyncedAt"));
-    if (m_generation != session) co_return;
-    co_await m_cache.put(QStringLiteral("token"), m_token.value_or(QString()).toStdString());
-    if (m_generation != session) co_return;
-    co_await m_cache.put(QStringLiteral("user"), orEmptyObject(m_user));
-    if (m_generation != session) co_return;
-    co_await m_cache.put(QStringLiteral("venue"), orEmptyObject(m_venue));
-    if (m_generation != session) co_return;
+    std::vector<CacheWrite> writes{
+        {QStringLiteral("dashboard"), nullptr},
+        {QStringLiteral("lastSyncedAt"), nullptr},
+        {QStringLiteral("token"), jsonText(m_token.value_or(QString()))},
+        {QStringLiteral("user"), orEmptyObject(m_user)},
+        {QStringLiteral("venue"), orEmptyObject(m_venue)},
+    };
+    if (!co_await writeForSession(session, std::move(writes))) co_return;
     m_online = true;
     co_await refresh();
     notify();

@@ -88,6 +88,15 @@ signals:
     void notified();
 
 private:
+    // One write of the session's state to the cache: a value, or nullptr to remove the key.
+    struct CacheWrite {
+        QString key;
+        JsonPtr value;
+    };
+    // Runs the writes in order, each finished before the next starts, and stops as soon as
+    // the session that started them was replaced (a sign-out or another sign-in meanwhile):
+    // nothing of an ended session goes back onto disk. True when every write ran.
+    QCoro::Task<bool> writeForSession(quint64 session, std::vector<CacheWrite> writes);
     QCoro::Task<bool> hasLink();
     QCoro::Task<void> acceptAuth(Json reply);
     void replaceApi(std::optional<QString> token);
