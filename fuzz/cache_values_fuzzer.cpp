@@ -91,6 +91,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
         fuzz::violated("the cache file opens a second time");
+    // Only this connection's own commits go without a sync to disk: a faster fuzzer, and
+    // nothing the cache itself does changes.
+    sqlite3_exec(fixture->raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     return 0;
 }
 
