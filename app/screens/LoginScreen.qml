@@ -43,25 +43,6 @@ Rectangle {
         return page.x + page.width > view.contentX + 1 && page.x < view.contentX + view.width - 1
     }
 
-    // The paged view is a focus scope and would hand Tab, coming from the tab bar, to the
-    // control that last had the focus in it, not to the first one: it forgets that control
-    // as soon as the focus leaves the pages.
-    property Item focusInPages
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const now = screen.Window.window ? screen.Window.window.activeFocusItem : null
-            const inPages = now !== null && screen.isInside(now, pages)
-            if (screen.focusInPages && !inPages) screen.focusInPages.focus = false
-            screen.focusInPages = inPages ? now : null
-        }
-    }
-    function isInside(item, ancestor) {
-        for (let at = item; at; at = at.parent)
-            if (at === ancestor) return true
-        return false
-    }
-
     // A sent code is typed next; back without the code field, the number is.
     readonly property bool codeSent: form.codeSent
     onCodeSentChanged: Qt.callLater(() => (codeSent ? codeField : phoneField).forceActiveFocus(Qt.TabFocusReason))
