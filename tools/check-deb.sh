@@ -39,6 +39,7 @@ if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*/libtavero_app_lib.s
   exit 2
 fi
 
+bash "$(dirname "$0")/setup.sh" --packaging # debootstrap, sqlite3, openssl, curl, ImageMagick
 work=$(mktemp -d /tmp/tavero-check-deb.XXXXXX)
 pids=()
 mounted=
@@ -74,7 +75,6 @@ for _ in $(seq 1 50); do answers && break; sleep 0.2; done
 answers || { echo "the service did not answer on $origin"; cat "$work/service.log"; exit 1; }
 
 echo "== A clean Debian 12 root in $root"
-command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap; }
 [ -x "$root/bin/bash" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
 cp "$deb" "$root/tmp/tavero-desk.deb"
 mount -t proc proc "$root/proc"
@@ -120,13 +120,13 @@ x xdotool type --delay 20 "$password"
 key Return
 
 db="$root/tmp/check-home/.local/share/com.tavero.desk.dev/tavero_local.db"
+# Signed in: a non-empty token (a JSON string other than "") and a synced desk are stored.
 signed_in() {
-  [ -f "$db" ] && python3 - "$db" <<'PY'
-import sqlite3, sys, json
-row = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True).execute(
-    "SELECT value FROM kv WHERE key IN ('token', 'dashboard') ORDER BY key").fetchall()
-sys.exit(0 if len(row) == 2 and json.loads(row[1][0]) != "" else 1)
-PY
+  [ -f "$db" ] || return 1
+  local token desk
+  token=$(sqlite3 -readonly "$db" "SELECT value FROM kv WHERE key = 'token'" 2>/dev/null) || return 1
+  desk=$(sqlite3 -readonly "$db" "SELECT count(*) FROM kv WHERE key = 'dashboard'" 2>/dev/null) || return 1
+  [ -n "$token" ] && [ "$token" != '""' ] && [ "$desk" = 1 ]
 }
 status=0
 for _ in $(seq 1 50); do signed_in && break; sleep 0.2; done
