@@ -1,5 +1,7 @@
 #include "screens/home_rows_model.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +11,14 @@ namespace {
 // Beyond this many rows that change kind in place, one reset is cheaper than the
 // remove-and-insert pairs that give each of them a new delegate.
 constexpr std::size_t maxKindSwaps = 64;
+
+// Rows that are replaced by as many new ones are freed on a pool thread: 100,000 of them
+// take milliseconds to free, which the frame after a sync need not wait for. They point
+// into a document but own none of it, and their texts are shared safely across threads.
+void freeAside(std::vector<home::HomeRow> rows) {
+    if (rows.size() < 1000) return;
+    QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
+}
 
 } // namespace
 
@@ -93,6 +103,21 @@ void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
         if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
     if (kindSwaps > maxKindSwaps) {
         replace(std::move(rows), m_document);
+        return;
+    }
+
+    // As many rows as before, none of another kind (a sync that changed amounts): the new
+    // rows are taken whole and each run of changed rows reported, with no row copied.
+    if (kindSwaps == 0 && oldMiddle == newMiddle) {
+        std::vector<std::pair<std::size_t, std::size_t>> runs; // first row, count
+        for (std::size_t i = prefix; i < prefix + overlap; ++i) {
+            if (m_rows[i] == rows[i]) continue;
+            if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
+            else runs.emplace_back(i, 1);
+        }
+        freeAside(std::exchange(m_rows, std::move(rows)));
+        for (const auto &[first, count] : runs)
+            emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(first + count - 1)));
         return;
     }
 

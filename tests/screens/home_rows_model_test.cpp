@@ -99,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 threeBills,
                                 {"h:Open bills (3)", "o:T1=₹100", "o:T2=₹250", "o:T3=₹300"},
                                 {"change 2-2"}},
+                      MergeCase{"AmountsApartChange",
+                                threeBills,
+                                {"h:Open bills (3)", "o:T1=₹150", "o:T2=₹200", "o:T3=₹350"},
+                                {"change 1-1", "change 3-3"}},
+                      MergeCase{"EveryAmountChanges",
+                                threeBills,
+                                {"h:Open bills (3)", "o:T1=₹150", "o:T2=₹250", "o:T3=₹350"},
+                                {"change 1-3"}},
                       MergeCase{"BillAppended",
                                 threeBills,
                                 {"h:Open bills (4)", "o:T1=₹100", "o:T2=₹200", "o:T3=₹300", "o:T4=₹400"},
@@ -114,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"h:Open bills (1)", "o:T3=₹300"},
                                 {"remove 0-0", "insert 0-0", "insert 1-1"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A view that reads the rows it is told about must see the new texts already.
+TEST(HomeRowsModelTest, AChangeReportShowsTheNewTexts) {
+    HomeRowsModel model;
+    model.replace(rows(threeBills));
+    QStringList seen;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            seen << model.index(row).data(HomeRowsModel::AmountRole).toString();
+    });
+    model.update(rows({"h:Open bills (3)", "o:T1=₹150", "o:T2=₹200", "o:T3=₹350"}));
+    EXPECT_EQ(seen, (QStringList{"₹150", "₹350"}));
+}
 
 TEST(HomeRowsModelTest, ReplaceResetsOnceAndRolesNameEveryField) {
     HomeRowsModel model;
