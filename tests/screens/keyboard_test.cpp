@@ -205,18 +205,21 @@ TEST_F(KeyboardTest, CtrlQQuits) {
 }
 
 // A focused control, a point on its ring and a point beside the ring, both in the
-// control's coordinates.
+// control's coordinates; on the home screen or on the login screen.
 struct RingCase {
     const char *name;
     const char *control;
     QPointF onRing;
     QPointF beside;
+    bool home = false;
 };
+void PrintTo(const RingCase &c, std::ostream *os) { *os << c.name; }
 
 class FocusRingTest : public KeyboardTest, public ::testing::WithParamInterface<RingCase> {};
 
 TEST_P(FocusRingTest, AKeyboardFocusShowsARingOfAtLeastThreeToOneAgainstItsSurroundings) {
     const RingCase &c = GetParam();
+    if (c.home) signIn(3);
     QQuickItem *control = item(c.control);
     auto at = [&](const QImage &image, QPointF p) {
         return image.pixelColor((control->mapToScene(p) * image.devicePixelRatio()).toPoint());
@@ -238,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The others' rings lie 1 to 3 px outside the shape, on the page.
         RingCase{"TextButton", "createAccountButton", {-2, 20}, {-7, 20}},
         // A tab's ring lies inside the tab, 4 to 6 px from its edge.
-        RingCase{"Tab", "emailTab", {2, 24}, {5, 24}}),
+        RingCase{"Tab", "emailTab", {2, 24}, {5, 24}},
+        // The icon button's ring circles its 40-px state layer; the navigation
+        // destination's rings its 64 x 32 indicator.
+        RingCase{"IconButton", "refreshButton", {24, 2}, {24, 7}, true},
+        RingCase{"NavigationDestination", "ordersTab", {56, 28}, {50, 28}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, TheHomeListScrollsWithTheArrowPageAndEndKeys) {
