@@ -2,7 +2,6 @@
 
 #include "api_error.h"
 
-
 namespace tavero::devservice {
 namespace {
 
