@@ -76,6 +76,22 @@ TEST(LocalDateTimeTest, ALocalTimeSkippedBySummerTimeIsAbsent) {
     }
 }
 
+// The hour repeated when summer time ends occurs twice; the zone-less form names the wall
+// time, which is what reads back.
+TEST(LocalDateTimeTest, ATimeInTheRepeatedHourReadsBackAsTheSameWallTime) {
+    const ScopedTimeZone zone(kCentralEurope);
+    for (const char *text : {"2025-10-26T00:30:00Z", "2025-10-26T01:30:00Z"}) {
+        const auto time = parseIsoDateTime(QString::fromLatin1(text));
+        ASSERT_TRUE(time.has_value()) << text;
+        const QString written = toIsoLocalText(*time);
+        EXPECT_EQ(written, QStringLiteral("2025-10-26T02:30:00.000")) << text;
+        const auto reread = parseIsoDateTime(written);
+        ASSERT_TRUE(reread.has_value());
+        EXPECT_EQ(toIsoLocalText(*reread), written);
+        EXPECT_LE(qAbs(reread->secsTo(*time)), 3600);
+    }
+}
+
 // What the parser gives can always be written in the four-digit form and read back as the
 // same instant: a zoned time that lands outside the years 1 to 9999 in local time is absent.
 TEST(LocalDateTimeTest, ATimeBeyondTheFourDigitYearsIsAbsent) {
