@@ -12,7 +12,7 @@ NetworkException::NetworkException(QString message)
 
 const char *NetworkException::what() const noexcept { return m_what.c_str(); }
 
-QString describeFailure(const std::exception_ptr &failure) {
+QString failureText(const std::exception_ptr &failure, OtherFailures others) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException &e) {
@@ -20,9 +20,9 @@ QString describeFailure(const std::exception_ptr &failure) {
     } catch (const NetworkException &e) {
         return e.message;
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return others == OtherFailures::Described ? QString::fromUtf8(e.what()) : messages::couldNotReach;
     } catch (...) {
-        return QStringLiteral("Unknown failure");
+        return others == OtherFailures::Described ? QStringLiteral("Unknown failure") : messages::couldNotReach;
     }
 }
 

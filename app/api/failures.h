@@ -75,8 +75,11 @@ inline const QString codeLoginRefused = QStringLiteral("Could not sign in with t
 inline const QString codeNotVerified = QStringLiteral("That code could not be verified.");
 } // namespace messages
 
-// The description of any failure, for places that show one that is neither an
-// ApiException nor a NetworkException.
-[[nodiscard]] QString describeFailure(const std::exception_ptr &failure);
+// What the user reads for a failure. An ApiException or a NetworkException carries its own
+// message. Any other failure is either described by its own text (where nothing else can
+// be shown instead: a refresh without a desk, the start-up failure screen) or, on the
+// sign-in and sign-up forms, shown as the connection message.
+enum class OtherFailures { Described, AsUnreachable };
+[[nodiscard]] QString failureText(const std::exception_ptr &failure, OtherFailures others);
 
 } // namespace tavero

@@ -44,7 +44,7 @@ QCoro::Task<void> runApp(QQuickView &view) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) showStartupFailure(view, describeFailure(failure), cacheFileForMessage());
+    if (failure) showStartupFailure(view, failureText(failure, OtherFailures::Described), cacheFileForMessage());
 }
 
 } // namespace tavero

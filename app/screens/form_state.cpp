@@ -6,18 +6,6 @@
 
 namespace tavero::screens {
 
-QString failureText(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &api) {
-        return api.message;
-    } catch (const NetworkException &network) {
-        return network.message;
-    } catch (...) {
-        return messages::couldNotReach;
-    }
-}
-
 FormState::FormState(QObject *parent) : QObject(parent) {}
 
 void FormState::setSession(SessionController *session) {
@@ -46,7 +34,7 @@ void FormState::begin(Notice notice) {
 }
 
 void FormState::finish(const std::exception_ptr &failure) {
-    if (failure) m_error = failureText(failure);
+    if (failure) m_error = failureText(failure, OtherFailures::AsUnreachable);
     m_busy = false;
     emit changed();
 }
@@ -68,21 +56,29 @@ void FormState::setNotice(std::optional<QString> notice) {
     emit changed();
 }
 
-QCoro::Task<void> FormState::requestCode(QString intent) {
+QCoro::Task<void> FormState::runAction(Notice notice, std::function<QCoro::Task<void>()> steps,
+                                       std::function<void()> succeeded) {
     QPointer<FormState> alive(this);
-    SessionController *session = this->session();
-    const QString phone = this->phone().trimmed();
-    begin(Notice::Clear);
+    begin(notice);
     std::exception_ptr failure;
-    std::optional<Json> reply;
     try {
-        reply = co_await session->sendOtp(intent, phone);
+        co_await steps();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!alive || !alive->showsOutcome()) co_return;
-    if (reply) codeWasSent(payloads::codeSentNotice(*reply));
+    if (!failure && succeeded) succeeded();
     finish(failure);
+}
+
+void FormState::requestCode(const QString &intent) {
+    auto reply = std::make_shared<std::optional<Json>>();
+    runAction(
+        Notice::Clear,
+        [session = session(), intent, phone = phone().trimmed(), reply]() -> QCoro::Task<void> {
+            *reply = co_await session->sendOtp(intent, phone);
+        },
+        [this, reply] { codeWasSent(payloads::codeSentNotice(**reply)); });
 }
 
 } // namespace tavero::screens

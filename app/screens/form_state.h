@@ -9,13 +9,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tavero::screens {
-
-// What a sign-in or sign-up screen shows for a failed action: the message of an
-// ApiException or a NetworkException, a fixed text for anything else.
-[[nodiscard]] QString failureText(const std::exception_ptr &failure);
 
 // The state that the login and signup screens share: the selected tab (0 "Phone",
 // 1 "Email"), the typed texts, and the outcome of the last action (busy, code sent, error,
@@ -82,9 +79,17 @@ protected:
     // The last step of every action: the failure (if any) as the error, and idle again.
     void finish(const std::exception_ptr &failure);
     void codeWasSent(QString notice);
+    // One action from its first step to its last: busy (the notice kept or cleared), then
+    // `steps`, the action's own waits; then, if this state still exists and its screen
+    // still shows its outcome, `succeeded` when nothing failed, and the failure (if any)
+    // as the error. Callers read the typed texts into `steps` before calling, so edits
+    // made while the action runs do not change what it sends.
+    // The steps and what they captured live in this coroutine's frame, not in the state.
+    QCoro::Task<void> runAction(Notice notice, std::function<QCoro::Task<void>()> steps,
+                                std::function<void()> succeeded = {});
     // The code request of both screens: asks the session for a code for `intent` ("login"
     // or "signup") and shows how it was sent, or the failure.
-    QCoro::Task<void> requestCode(QString intent);
+    void requestCode(const QString &intent);
     // After a wait: whether the screen still shows this state's outcome.
     [[nodiscard]] virtual bool showsOutcome() const { return true; }
     void setCodeSent(bool sent);

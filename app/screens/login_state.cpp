@@ -11,7 +11,10 @@ QString LoginState::phoneActionLabel() const {
 }
 
 void LoginState::passwordLogin() {
-    if (canStart()) runPasswordLogin();
+    if (!canStart()) return;
+    runAction(Notice::Keep, [session = session(), email = email().trimmed(), password = password()]() -> QCoro::Task<void> {
+        co_await session->login(email, password);
+    });
 }
 
 void LoginState::sendPhoneCode() {
@@ -19,7 +22,10 @@ void LoginState::sendPhoneCode() {
 }
 
 void LoginState::verifyPhoneCode() {
-    if (canStart()) runVerifyPhoneCode();
+    if (!canStart()) return;
+    runAction(Notice::Keep, [session = session(), code = code().trimmed(), phone = phone().trimmed()]() -> QCoro::Task<void> {
+        co_await session->verifyOtpLogin(code, phone);
+    });
 }
 
 void LoginState::phoneAction() {
@@ -33,39 +39,6 @@ void LoginState::useDifferentNumber() {
     setCode(QString());
     setCodeSent(false);
     setNotice(std::nullopt);
-}
-
-// Each action reads its texts before the first wait, so edits made while it runs do not
-// change what it sends; after each wait it checks that this screen still exists.
-
-QCoro::Task<void> LoginState::runPasswordLogin() {
-    QPointer<LoginState> alive(this);
-    SessionController *session = this->session();
-    const QString email = this->email().trimmed();
-    const QString password = this->password();
-    begin(Notice::Keep);
-    std::exception_ptr failure;
-    try {
-        co_await session->login(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive) finish(failure);
-}
-
-QCoro::Task<void> LoginState::runVerifyPhoneCode() {
-    QPointer<LoginState> alive(this);
-    SessionController *session = this->session();
-    const QString code = this->code().trimmed();
-    const QString phone = this->phone().trimmed();
-    begin(Notice::Keep);
-    std::exception_ptr failure;
-    try {
-        co_await session->verifyOtpLogin(code, phone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive) finish(failure);
 }
 
 } // namespace tavero::screens

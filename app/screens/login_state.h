@@ -2,7 +2,6 @@
 
 #include "screens/form_state.h"
 
-#include <QCoro/QCoroTask>
 
 namespace tavero::screens {
 
@@ -29,10 +28,6 @@ public:
     Q_INVOKABLE void phoneAction();
     // Back to the code-not-sent form; the number and the error stay.
     Q_INVOKABLE void useDifferentNumber();
-
-private:
-    QCoro::Task<void> runPasswordLogin();
-    QCoro::Task<void> runVerifyPhoneCode();
 };
 
 } // namespace tavero::screens

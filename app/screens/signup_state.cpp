@@ -34,15 +34,36 @@ void SignupState::mainAction() {
 }
 
 void SignupState::emailSignup() {
-    if (canStart()) runEmailSignup();
+    if (!canStart()) return;
+    runAction(
+        Notice::Keep,
+        [session = session(), email = email().trimmed(), name = m_name.trimmed(), password = password(),
+         restaurant = m_restaurant.trimmed()]() -> QCoro::Task<void> {
+            co_await session->signup(email, name, password, restaurant);
+        },
+        [this] { close(); });
 }
 
 void SignupState::sendPhoneCode() {
     if (canStart()) requestCode(QStringLiteral("signup"));
 }
 
+// The code is checked once: a proof from an earlier press is reused, so a failed
+// registration can be retried without a new code.
 void SignupState::verifyThenRegister() {
-    if (canStart()) runVerifyThenRegister();
+    if (!canStart()) return;
+    runAction(
+        Notice::Keep,
+        [this, alive = QPointer<SignupState>(this), session = session(), code = code().trimmed(),
+         phone = phone().trimmed(), name = m_name.trimmed(), restaurant = m_restaurant.trimmed()]() -> QCoro::Task<void> {
+            if (!m_proof) {
+                const Json reply = co_await session->verifyOtpSignup(code, phone);
+                if (!alive) co_return;
+                m_proof = payloads::proofFrom(reply);
+            }
+            co_await session->completeOtpSignup(name, *m_proof, restaurant);
+        },
+        [this] { close(); });
 }
 
 void SignupState::close() {
@@ -50,52 +71,6 @@ void SignupState::close() {
     m_shown = false;
     emit changed();
     emit closeRequested();
-}
-
-// Each action reads its texts before the first wait, so edits made while it runs do not
-// change what it sends.
-
-QCoro::Task<void> SignupState::runEmailSignup() {
-    QPointer<SignupState> alive(this);
-    SessionController *session = this->session();
-    const QString email = this->email().trimmed();
-    const QString name = m_name.trimmed();
-    const QString password = this->password();
-    const QString restaurant = m_restaurant.trimmed();
-    begin(Notice::Keep);
-    std::exception_ptr failure;
-    try {
-        co_await session->signup(email, name, password, restaurant);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stillShown(alive)) co_return;
-    if (!failure) close();
-    finish(failure);
-}
-
-QCoro::Task<void> SignupState::runVerifyThenRegister() {
-    QPointer<SignupState> alive(this);
-    SessionController *session = this->session();
-    const QString code = this->code().trimmed();
-    const QString phone = this->phone().trimmed();
-    const QString name = m_name.trimmed();
-    const QString restaurant = m_restaurant.trimmed();
-    begin(Notice::Keep);
-    std::exception_ptr failure;
-    try {
-        if (!m_proof) {
-            const Json reply = co_await session->verifyOtpSignup(code, phone);
-            if (!alive) co_return;
-            m_proof = payloads::proofFrom(reply);
-        }
-        co_await session->completeOtpSignup(name, *m_proof, restaurant);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stillShown(alive)) co_return;
-    if (!failure) close();
-    finish(failure);
 }
 
 } // namespace tavero::screens

@@ -2,7 +2,6 @@
 
 #include "screens/form_state.h"
 
-#include <QCoro/QCoroTask>
 
 namespace tavero::screens {
 
@@ -44,10 +43,7 @@ signals:
     void closeRequested();
 
 private:
-    QCoro::Task<void> runEmailSignup();
-    QCoro::Task<void> runVerifyThenRegister();
-    // After a wait: the state still exists and its page is still open.
-    [[nodiscard]] static bool stillShown(const QPointer<SignupState> &state) { return state && state->m_shown; }
+    // After a wait: the page is still open.
     [[nodiscard]] bool showsOutcome() const override { return m_shown; }
 
     QString m_name, m_restaurant;

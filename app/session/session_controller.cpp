@@ -153,7 +153,7 @@ QCoro::Task<void> SessionController::refresh() {
             if (!m_dashboard) m_error = e.message;
         } catch (...) {
             m_online = false;
-            if (!m_dashboard) m_error = describeFailure(failure);
+            if (!m_dashboard) m_error = failureText(failure, OtherFailures::Described);
         }
         if (tokenRefused) {
             co_await logout();
