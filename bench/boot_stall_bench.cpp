@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 
@@ -41,6 +43,10 @@ test::TempCache &cacheWithDesk(std::size_t entries) {
         test::waitFor(slot->cache->put(QStringLiteral("venue"), desk["me"]["venue"]));
         test::waitFor(slot->cache->put(QStringLiteral("dashboard"), fixtures::generatedDashboard(entries)));
         test::waitFor(slot->cache->put(QStringLiteral("lastSyncedAt"), Json("2026-12-22T09:05:03.250")));
+        // Writing the desk freed a large document on this thread; glibc would merge those
+        // free chunks at the next large allocation (150 ms at 100,000 bills, seen with
+        // perf in malloc_consolidate), a cost that a starting app does not have.
+        malloc_trim(0);
     }
     return *slot;
 }
@@ -60,6 +66,8 @@ void BootWithCachedDesk(benchmark::State &state) {
         ticker.start(1);
         sinceTick.start();
         {
+            // Freeing the previous boot's desk (on this thread, untimed) leaves the same
+            // free chunks behind as the seeding did.
             SessionController session(SessionDependencies{cache.get(), std::nullopt, std::make_shared<NoLink>(), {}});
             test::waitFor(session.boot());
             HomeScreenState home;
@@ -69,6 +77,7 @@ void BootWithCachedDesk(benchmark::State &state) {
             state.PauseTiming();
         }
         cache.reset();
+        malloc_trim(0);
         state.ResumeTiming();
         state.counters["longest_stall_ms"] = static_cast<double>(stall);
     }

@@ -74,10 +74,10 @@ gbench() { # name, program, extra options
 echo "Measuring (display :$display, build $build)..." >&2
 probe bare -- "$b/bench/bare_window"
 probe login -- "$b/linux/runner/tavero_app"
-base_url=$(sed -n 's/^TAVERO_BASE_URL:STRING=//p' "$b/CMakeCache.txt")
+export base_url=$(sed -n 's/^TAVERO_BASE_URL:STRING=//p' "$b/CMakeCache.txt")
 case "$base_url" in
   https://127.0.0.1:*) probe home --desk busy -- "$b/linux/runner/tavero_app" ;;
-  *) echo "pss_anon_mb - - -" >"$out/home.txt" ;; # its boot would sync with $base_url
+  *) echo "pss_anon_mb skipped - -" >"$out/home.txt" ;; # its boot would sync with $base_url
 esac
 gbench stall boot_stall_bench
 gbench decode decode_bench --benchmark_min_time="$min_time"
@@ -106,6 +106,8 @@ row() {
     function fmt(x) { return (x >= 100 ? sprintf("%.0f", x) : x >= 10 ? sprintf("%.1f", x) : sprintf("%.2f", x)) }
     BEGIN {
       split(ours, o, " "); split(ref, r, " ")
+      if (o[1] == "skipped") {
+        printf "| %s | skipped: this build syncs with %s | | | %s | - |\n", label, ENVIRON["base_url"], target; exit 0 }
       if (o[1] == "-" || o[1] == "" || (kind != "absolute" && (r[1] == "-" || r[1] == ""))) {
         printf "| %s | not measured | | | %s | no |\n", label, target; exit 3 }
       mine = fmt(o[1]) " " unit " (" fmt(o[2]) "-" fmt(o[3]) ")"
