@@ -14,7 +14,7 @@
 
 namespace tavero::bench {
 
-using test::WiredLink;
+using test::ScriptedLinks;
 
 // A signed-in session over a scripted HTTPS server that serves a desk of `entries` bills
 // and as many kitchen tickets. Each sync serves the same desk unless `changing` is set:
@@ -33,7 +33,7 @@ public:
         });
         test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
         session = std::make_unique<SessionController>(SessionDependencies{
-            temp.cache.get(), server.endpoint(std::chrono::seconds(60)), std::make_shared<WiredLink>(), {}});
+            temp.cache.get(), server.endpoint(std::chrono::seconds(60)), std::make_shared<ScriptedLinks>(), {}});
         test::waitFor(session->boot());
     }
 

@@ -56,7 +56,7 @@ void Refresh(benchmark::State &state) {
     test::TempCache temp;
     test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
     SessionController session(SessionDependencies{temp.cache.get(), service.endpoint,
-                                                  std::make_shared<test::WiredLink>(), {}});
+                                                  std::make_shared<test::ScriptedLinks>(), {}});
     test::waitFor(session.boot());
     qint64 longestStall = 0;
     for (auto _ : state) {

@@ -36,9 +36,9 @@ QString countedHeading(const char *word, std::size_t count) {
     return QString::fromUtf8(word) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
-// Visits the entries of the list `key` of `stats` that are objects, in order: the entries
-// of payloads::objectEntries, read in place. A desk may hold 100,000 bills, and copying
-// each one only to read four members would double the cost of a build.
+// The row of one open bill or kitchen ticket, read from its entry in place: a desk may
+// hold 100,000 bills, and copying each one only to read four members would double the
+// cost of a build.
 HomeRow entryRow(HomeRow::Kind kind, const Json &entry) {
     HomeRow row;
     row.kind = kind;

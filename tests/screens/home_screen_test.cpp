@@ -24,15 +24,6 @@
 namespace tavero::test {
 namespace {
 
-// The platform's link query, switchable between a wired link and none.
-class SwitchableLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override {
-        co_return up ? QStringList{QStringLiteral("ethernet")} : QStringList{QStringLiteral("none")};
-    }
-    bool up = true;
-};
-
 // The item called `name` under `from` (delegates and repeated items are found through the
 // visual tree).
 QQuickItem *findItem(QObject *from, const QString &name) { return qobject_cast<QQuickItem *>(findNamed(from, name)); }
@@ -109,7 +100,7 @@ protected:
 
     TestHttpsServer server;
     TempCache temp;
-    std::shared_ptr<SwitchableLink> link = std::make_shared<SwitchableLink>();
+    std::shared_ptr<ScriptedLinks> link = std::make_shared<ScriptedLinks>();
     std::unique_ptr<SessionController> session;
     QQuickView view;
     QByteArray me, dashboard, failure;
@@ -167,12 +158,12 @@ TEST_F(HomeScreenTest, SelectedTabSurvivesNotificationsAndKeysPickTabs) {
 
     refreshAndSettle(); // finished online
     EXPECT_EQ(state()->selectedTab(), 2);
-    link->up = false;
+    link->setUp(false);
     refreshAndSettle(); // no link: offline
     EXPECT_EQ(state()->selectedTab(), 2);
     EXPECT_EQ(item("statusChip")->property("label").toString(), QStringLiteral("Offline · cached"));
     EXPECT_EQ(rowText(0, "title"), QStringLiteral("Kitchen (6)")); // the cached desk stays
-    link->up = true;
+    link->setUp(true);
     refreshAndSettle(); // back online
     EXPECT_EQ(state()->selectedTab(), 2);
     EXPECT_EQ(item("statusChip")->property("label").toString(), QStringLiteral("Online"));
@@ -240,7 +231,7 @@ TEST_F(HomeScreenTest, SyncLineAgesWithTheScreensClockAtEachNotification) {
     // The desk was synced at `present` (the session's clock); the screen's clock runs on.
     EXPECT_EQ(rowText(1, "kind"), QStringLiteral("syncLine"));
     state()->setClock([] { return present.addSecs(5 * 60 + 30); });
-    link->up = false; // a refresh that only finds no link still rebuilds the screen
+    link->setUp(false); // a refresh that only finds no link still rebuilds the screen
     refreshAndSettle();
     EXPECT_EQ(rowText(1, "text"), QStringLiteral("Tue, 22 Dec · Synced 5m ago"));
     state()->setClock([] { return present.addSecs(3 * 3600); });

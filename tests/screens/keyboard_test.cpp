@@ -92,7 +92,7 @@ public: // the cases' arrange steps call these
     void signIn(std::size_t openBills) {
         const QByteArray dashboard = QByteArray::fromStdString(fixtures::generatedDashboard(openBills).dump());
         server.route({{"/api/native/login", ScriptedReply::json(200, signedInReply)},
-                      {"/api/native/me", ScriptedReply::json(200, meReply)},
+                      {"/api/native/me", ScriptedReply::json(200, shortMeReply)},
                       {"/api/native/dashboard", ScriptedReply::json(200, dashboard)}});
         test::waitFor(session->login(QStringLiteral("owner@saffron.in"), QStringLiteral("secret")));
         ASSERT_TRUE(eventually([&] { return findNamed(root(), QStringLiteral("homeScreen")) != nullptr; }));

@@ -16,8 +16,8 @@
 namespace tavero::test {
 
 inline const QByteArray signedInReply = R"({"token":"tok-new","user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
-inline const QByteArray meReply = R"({"user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
-inline const QByteArray dashboardReply = R"({"stats":{"salesTodayLabel":"₹0","orders":[],"kitchen":[]}})";
+inline const QByteArray shortMeReply = R"({"user":{"name":"Ananya"},"venue":{"name":"Saffron"}})";
+inline const QByteArray emptyDashboardReply = R"({"stats":{"salesTodayLabel":"₹0","orders":[],"kitchen":[]}})";
 
 // A signed-out session, restored from an empty cache file, over a scripted HTTPS server on
 // loopback. Requests time out after two seconds, so a hanging reply is a quick
@@ -26,14 +26,14 @@ class ScreenTest : public ::testing::Test {
 protected:
     ScreenTest() {
         session = std::make_unique<SessionController>(SessionDependencies{
-            temp.cache.get(), server.endpoint(std::chrono::seconds(2)), std::make_shared<WiredLink>(), {}});
+            temp.cache.get(), server.endpoint(std::chrono::seconds(2)), std::make_shared<ScriptedLinks>(), {}});
         test::waitFor(session->boot());
     }
 
     // Answers the sign-in flows' follow-up refresh, plus the given routes.
     void route(QList<QPair<QByteArray, ScriptedReply>> routes) {
-        routes.append({"/api/native/me", ScriptedReply::json(200, meReply)});
-        routes.append({"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)});
+        routes.append({"/api/native/me", ScriptedReply::json(200, shortMeReply)});
+        routes.append({"/api/native/dashboard", ScriptedReply::json(200, emptyDashboardReply)});
         server.route(routes);
     }
 

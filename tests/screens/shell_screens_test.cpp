@@ -48,7 +48,7 @@ protected:
 
 TEST_F(ShellScreenTest, TheRootShowsTheSplashUntilTheSessionIsRestored) {
     auto fresh = std::make_unique<SessionController>(
-        SessionDependencies{temp.cache.get(), server.endpoint(), std::make_shared<WiredLink>(), {}});
+        SessionDependencies{temp.cache.get(), server.endpoint(), std::make_shared<ScriptedLinks>(), {}});
     QQuickView other;
     showRoot(other, *fresh);
     EXPECT_EQ(other.rootObject()->property("screenKind").toString(), "splash");

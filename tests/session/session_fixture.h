@@ -4,6 +4,7 @@
 #include "cache/local_cache.h"
 #include "platform/network_links.h"
 #include "session/session_controller.h"
+#include "support/scripted_links.h"
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
@@ -16,20 +17,6 @@
 
 namespace tavero::test {
 
-// The platform's answer to "which links are up", scripted per test.
-class ScriptedLinks final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override {
-        ++calls;
-        if (fails) throw std::runtime_error("link query failed");
-        QStringList copy = answer;
-        co_return copy;
-    }
-    QStringList answer{QStringLiteral("ethernet")};
-    bool fails = false;
-    int calls = 0;
-};
-
 // What a listener saw at one notification.
 struct Seen {
     bool loading;
@@ -38,17 +25,17 @@ struct Seen {
     QString error;
 };
 
-inline const QByteArray meReply =
+inline const QByteArray signedInMeReply =
     R"({"user":{"name":"Ananya Rao","role":"owner"},"venue":{"name":"Saffron Table","slug":"saffron-table","planOpen":true}})";
-inline const QByteArray dashboardReply =
+inline const QByteArray oneBillDashboardReply =
     R"({"stats":{"day":"Tue, 22 Dec","salesTodayLabel":"₹1,24,500","billsToday":42,"orders":[{"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹2,340"}],"kitchen":[{"table":"T4","status":"preparing","lines":[{"qty":2,"name":"Paneer Tikka"}]}]}})";
 
 // A session over a real cache file and a real HTTPS server on loopback.
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
-        server.route({{"/api/native/me", ScriptedReply::json(200, meReply)},
-                      {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+        server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                      {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     }
 
     SessionController &session() {

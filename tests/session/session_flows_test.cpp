@@ -33,7 +33,7 @@ TEST_F(SessionTest, RefreshStoresTheDeskInMemoryAndInTheCache) {
     EXPECT_EQ(session().lastSyncedAt(), now);
     EXPECT_TRUE(session().online());
     EXPECT_EQ(cachedText("lastSyncedAt"), QStringLiteral("2026-12-22T19:30:05.120"));
-    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), Json::parse(dashboardReply).dump());
+    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), Json::parse(oneBillDashboardReply).dump());
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["role"], "owner");
     // me is awaited before dashboard is asked for
     EXPECT_EQ(server.requests()[0].path, "/api/native/me");
@@ -125,7 +125,7 @@ TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
 }
 
 TEST_F(SessionTest, AnOversizedReplyIsHandledLikeAnyOtherFailure) {
-    server.route({{"/api/native/me", ScriptedReply::json(200, meReply)},
+    server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
                   {"/api/native/dashboard", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n{", true}}});
     bootSignedIn();
     EXPECT_FALSE(session().online());
@@ -146,8 +146,8 @@ TEST_F(SessionTest, ServiceErrorShowsItsMessageOverACachedDesk) {
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["name"], "Ananya Rao"); // not yet cached
     EXPECT_EQ(seen.size(), 1u);
 
-    server.route({{"/api/native/me", ScriptedReply::json(200, meReply)},
-                  {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+    server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     test::waitFor(session().refresh());
     EXPECT_FALSE(session().error().has_value());
 }
@@ -175,8 +175,8 @@ TEST_F(SessionTest, LoginAcceptsTheReplyAndSyncs) {
     test::waitFor(session().boot());
     seen.clear();
     server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"Asha"},"venue":{"name":"Dosa Café"}})")},
-                  {"/api/native/me", ScriptedReply::json(200, meReply)},
-                  {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+                  {"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     test::waitFor(session().login(QStringLiteral("a@b.in"), QStringLiteral("secret12")));
     EXPECT_TRUE(session().isSignedIn());
     EXPECT_EQ(cachedText("token"), QStringLiteral("tok-new"));
@@ -250,7 +250,7 @@ TEST_F(SessionTest, ACachedTokenThatCouldInjectHeadersIsNeverSent) {
 TEST_F(SessionTest, ASignInNeverShowsThePreviousAccountsDesk) {
     // A sign-out that stopped after the token: the earlier account's desk is still on disk.
     store("token", "");
-    store("dashboard", Json::parse(dashboardReply));
+    store("dashboard", Json::parse(oneBillDashboardReply));
     store("lastSyncedAt", "2026-12-21T22:10:00.000");
     test::waitFor(session().boot());
     ASSERT_TRUE(session().dashboard());
@@ -306,7 +306,7 @@ TEST_F(SessionTest, LateResultsOfASignedOutSessionAreDropped) {
     bootSignedIn();
     ScriptedReply slowMe = ScriptedReply::json(200, R"({"user":{"name":"Old owner"},"venue":{"name":"Old venue"}})");
     slowMe.delayMs = 300;
-    server.route({{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, dashboardReply)}});
+    server.route({{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     auto refreshing = session().refresh();
     QTimer::singleShot(50, [this] { QCoro::connect(session().logout(), &session(), [] {}); });
     test::waitFor(std::move(refreshing));

@@ -1,5 +1,6 @@
 // The main of every test program: GoogleTest inside a Qt application, so coroutines,
-// timers and sockets have an event loop. QCoro::waitFor runs the loop until a task ends.
+// timers and sockets have an event loop. test::waitFor (support/wait_for.h) runs the loop
+// until a task ends and rethrows its failure; QCoro::waitFor never returns from a failure.
 #include <gtest/gtest.h>
 
 #ifdef TAVERO_TEST_GUI_APP

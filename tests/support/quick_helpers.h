@@ -2,18 +2,12 @@
 
 // Small pieces shared by the screen tests, the screenshot tool and the benchmarks.
 
-#include "platform/network_links.h"
+#include "support/scripted_links.h" // most users of these helpers also need a link
 
 #include <QQuickItem>
 #include <QStringList>
 
 namespace tavero::test {
-
-// The platform reports a wired link, so every refresh goes to the server.
-class WiredLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("ethernet")}; }
-};
 
 // Depth-first over the visual tree and the object tree: pages on a stack are items of the
 // stack without being its QObject children.

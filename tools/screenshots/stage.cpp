@@ -11,11 +11,11 @@
 namespace tavero::screenshots {
 
 using test::findNamed;
-using test::WiredLink;
+using test::ScriptedLinks;
 
 Stage::Stage(QSize windowSize)
     : m_session(std::make_unique<SessionController>(SessionDependencies{
-          m_cache.cache.get(), m_server.endpoint(std::chrono::seconds(60)), std::make_shared<WiredLink>(), {}})) {
+          m_cache.cache.get(), m_server.endpoint(std::chrono::seconds(60)), std::make_shared<ScriptedLinks>(), {}})) {
     m_view.setResizeMode(QQuickView::SizeRootObjectToView);
     m_view.resize(windowSize);
     showRoot(m_view, *m_session);
