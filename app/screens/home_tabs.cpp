@@ -39,11 +39,12 @@ QString countedHeading(const char *word, std::size_t count) {
 // The row of one open bill or kitchen ticket, read from its entry in place: a desk may
 // hold 100,000 bills, and copying each one only to read four members would double the
 // cost of a build.
-HomeRow entryRow(HomeRow::Kind kind, const Json &entry) {
-    HomeRow row;
+// Made in place at the end of `rows`: a row is 10 texts wide, and moving a finished one in
+// costs more than filling in its kind and entry (100,000 of them in a build).
+void addEntryRow(std::vector<HomeRow> &rows, HomeRow::Kind kind, const Json &entry) {
+    HomeRow &row = rows.emplace_back();
     row.kind = kind;
     row.entry = &entry;
-    return row;
 }
 
 std::size_t objectEntryCount(const Json &stats, const char *key) {
@@ -158,7 +159,7 @@ void ordersList(const DeskState &desk, std::vector<HomeRow> &rows) {
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Open bills", count)));
     payloads::forEachObjectEntry(desk.stats, "orders",
-                       [&rows](const Json &entry) { rows.push_back(entryRow(HomeRow::Kind::Order, entry)); });
+                       [&rows](const Json &entry) { addEntryRow(rows, HomeRow::Kind::Order, entry); });
 }
 
 void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
@@ -174,7 +175,7 @@ void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Kitchen", count)));
     payloads::forEachObjectEntry(desk.stats, "kitchen",
-                       [&rows](const Json &ticket) { rows.push_back(entryRow(HomeRow::Kind::Ticket, ticket)); });
+                       [&rows](const Json &ticket) { addEntryRow(rows, HomeRow::Kind::Ticket, ticket); });
 }
 
 void more(const DeskState &desk, std::vector<HomeRow> &rows) {
