@@ -1,4 +1,0 @@
-include(${CMAKE_CURRENT_LIST_DIR}/colour_sources.cmake)
-target_sources(App PRIVATE ${TAVERO_THEME_COLOUR_SOURCES})
-set_source_files_properties(${TAVERO_THEME_COLOUR_SOURCES}
-  PROPERTIES COMPILE_OPTIONS "${TAVERO_THEME_COLOUR_OPTIONS}")
