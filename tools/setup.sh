@@ -8,8 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qt-labs-qmlmodels qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
-  qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-qmlmodels qml6-module-qtqml
   qt6-qpa-plugins libqt6svg6 libgl-dev libxcb1-dev
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev

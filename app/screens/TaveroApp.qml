@@ -69,23 +69,5 @@ Rectangle {
         id: failureScreen
         StartupFailure { reason: app.startupFailure; filePath: app.startupFailureFile }
     }
-    Component {
-        id: home
-        // The home screen is loaded by its file, so the root builds before it exists; a
-        // plain page stands in until then.
-        Loader {
-            Component.onCompleted: setSource(Qt.resolvedUrl("HomeScreen.qml"), { session: app.session })
-            Rectangle {
-                anchors.fill: parent
-                visible: parent.status === Loader.Error
-                color: Theme.pageBackground
-                Text {
-                    anchors.centerIn: parent
-                    text: "Signed in"
-                    font: Theme.font.titleLarge
-                    color: Theme.ink
-                }
-            }
-        }
-    }
+    Component { id: home; HomeScreen { session: app.session } }
 }
