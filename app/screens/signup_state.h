@@ -10,7 +10,7 @@ namespace tavero::screens {
 // of the first successful verification is kept and reused by every later attempt. On
 // success the page closes itself (closeRequested); an action that ends after the page was
 // closed drops its outcome.
-class SignupState : public FormState {
+class SignupState : public tavero::screens::FormState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY textsChanged)

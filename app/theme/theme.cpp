@@ -44,14 +44,47 @@ TypeScale materialTypeScale() {
     return scale;
 }
 
-// A property map that QML can read but not change: a write keeps the old value.
-class ReadOnlyPropertyMap : public QQmlPropertyMap {
-public:
-    explicit ReadOnlyPropertyMap(QObject *parent) : QQmlPropertyMap(this, parent) {}
-
-protected:
-    QVariant updateValue(const QString &key, const QVariant &) override { return value(key); }
-};
+ColorPalette paletteOf(const ColorScheme &scheme) {
+    ColorPalette palette;
+    palette.primary = toColor(scheme.primary);
+    palette.onPrimary = toColor(scheme.onPrimary);
+    palette.primaryContainer = toColor(scheme.primaryContainer);
+    palette.onPrimaryContainer = toColor(scheme.onPrimaryContainer);
+    palette.secondary = toColor(scheme.secondary);
+    palette.onSecondary = toColor(scheme.onSecondary);
+    palette.secondaryContainer = toColor(scheme.secondaryContainer);
+    palette.onSecondaryContainer = toColor(scheme.onSecondaryContainer);
+    palette.tertiary = toColor(scheme.tertiary);
+    palette.onTertiary = toColor(scheme.onTertiary);
+    palette.tertiaryContainer = toColor(scheme.tertiaryContainer);
+    palette.onTertiaryContainer = toColor(scheme.onTertiaryContainer);
+    palette.error = toColor(scheme.error);
+    palette.onError = toColor(scheme.onError);
+    palette.errorContainer = toColor(scheme.errorContainer);
+    palette.onErrorContainer = toColor(scheme.onErrorContainer);
+    palette.background = toColor(scheme.background);
+    palette.onBackground = toColor(scheme.onBackground);
+    palette.surface = toColor(scheme.surface);
+    palette.onSurface = toColor(scheme.onSurface);
+    palette.surfaceVariant = toColor(scheme.surfaceVariant);
+    palette.onSurfaceVariant = toColor(scheme.onSurfaceVariant);
+    palette.outline = toColor(scheme.outline);
+    palette.outlineVariant = toColor(scheme.outlineVariant);
+    palette.shadow = toColor(scheme.shadow);
+    palette.scrim = toColor(scheme.scrim);
+    palette.inverseSurface = toColor(scheme.inverseSurface);
+    palette.inverseOnSurface = toColor(scheme.inverseOnSurface);
+    palette.inversePrimary = toColor(scheme.inversePrimary);
+    palette.surfaceDim = toColor(scheme.surfaceDim);
+    palette.surfaceBright = toColor(scheme.surfaceBright);
+    palette.surfaceContainerLowest = toColor(scheme.surfaceContainerLowest);
+    palette.surfaceContainerLow = toColor(scheme.surfaceContainerLow);
+    palette.surfaceContainer = toColor(scheme.surfaceContainer);
+    palette.surfaceContainerHigh = toColor(scheme.surfaceContainerHigh);
+    palette.surfaceContainerHighest = toColor(scheme.surfaceContainerHighest);
+    palette.surfaceTint = toColor(scheme.surfaceTint);
+    return palette;
+}
 
 } // namespace
 
@@ -124,12 +157,7 @@ ThemeValues taveroTheme() {
     return theme;
 }
 
-Theme::Theme(QObject *parent) : QObject(parent), m_values(taveroTheme()), m_colors(new ReadOnlyPropertyMap(this)) {
-    for (const ColorRole &role : colorRoles())
-        m_colors->insert(QString::fromUtf8(role.name.data(), qsizetype(role.name.size())),
-                         toColor(m_values.scheme.*role.value));
-    m_colors->freeze();
-}
+Theme::Theme(QObject *parent) : QObject(parent), m_values(taveroTheme()), m_colors(paletteOf(m_values.scheme)) {}
 
 QColor Theme::withAlpha(const QColor &color, qreal alpha) const {
     QColor translucent = color;

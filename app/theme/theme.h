@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
-#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -18,6 +17,61 @@ class QQmlEngine;
 namespace tavero::theme {
 
 inline constexpr std::uint32_t brandOrange = 0xFFFF4F00;
+
+// The scheme's colour roles as QML reads them: `Theme.color.onSurfaceVariant`.
+struct ColorPalette {
+    Q_GADGET
+    QML_VALUE_TYPE(colorPalette)
+    QML_UNCREATABLE("Read it from Theme.color.")
+    Q_PROPERTY(QColor primary MEMBER primary)
+    Q_PROPERTY(QColor onPrimary MEMBER onPrimary)
+    Q_PROPERTY(QColor primaryContainer MEMBER primaryContainer)
+    Q_PROPERTY(QColor onPrimaryContainer MEMBER onPrimaryContainer)
+    Q_PROPERTY(QColor secondary MEMBER secondary)
+    Q_PROPERTY(QColor onSecondary MEMBER onSecondary)
+    Q_PROPERTY(QColor secondaryContainer MEMBER secondaryContainer)
+    Q_PROPERTY(QColor onSecondaryContainer MEMBER onSecondaryContainer)
+    Q_PROPERTY(QColor tertiary MEMBER tertiary)
+    Q_PROPERTY(QColor onTertiary MEMBER onTertiary)
+    Q_PROPERTY(QColor tertiaryContainer MEMBER tertiaryContainer)
+    Q_PROPERTY(QColor onTertiaryContainer MEMBER onTertiaryContainer)
+    Q_PROPERTY(QColor error MEMBER error)
+    Q_PROPERTY(QColor onError MEMBER onError)
+    Q_PROPERTY(QColor errorContainer MEMBER errorContainer)
+    Q_PROPERTY(QColor onErrorContainer MEMBER onErrorContainer)
+    Q_PROPERTY(QColor background MEMBER background)
+    Q_PROPERTY(QColor onBackground MEMBER onBackground)
+    Q_PROPERTY(QColor surface MEMBER surface)
+    Q_PROPERTY(QColor onSurface MEMBER onSurface)
+    Q_PROPERTY(QColor surfaceVariant MEMBER surfaceVariant)
+    Q_PROPERTY(QColor onSurfaceVariant MEMBER onSurfaceVariant)
+    Q_PROPERTY(QColor outline MEMBER outline)
+    Q_PROPERTY(QColor outlineVariant MEMBER outlineVariant)
+    Q_PROPERTY(QColor shadow MEMBER shadow)
+    Q_PROPERTY(QColor scrim MEMBER scrim)
+    Q_PROPERTY(QColor inverseSurface MEMBER inverseSurface)
+    Q_PROPERTY(QColor inverseOnSurface MEMBER inverseOnSurface)
+    Q_PROPERTY(QColor inversePrimary MEMBER inversePrimary)
+    Q_PROPERTY(QColor surfaceDim MEMBER surfaceDim)
+    Q_PROPERTY(QColor surfaceBright MEMBER surfaceBright)
+    Q_PROPERTY(QColor surfaceContainerLowest MEMBER surfaceContainerLowest)
+    Q_PROPERTY(QColor surfaceContainerLow MEMBER surfaceContainerLow)
+    Q_PROPERTY(QColor surfaceContainer MEMBER surfaceContainer)
+    Q_PROPERTY(QColor surfaceContainerHigh MEMBER surfaceContainerHigh)
+    Q_PROPERTY(QColor surfaceContainerHighest MEMBER surfaceContainerHighest)
+    Q_PROPERTY(QColor surfaceTint MEMBER surfaceTint)
+public:
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor background, onBackground, surface, onSurface;
+    QColor surfaceVariant, onSurfaceVariant, outline, outlineVariant;
+    QColor shadow, scrim, inverseSurface, inverseOnSurface;
+    QColor inversePrimary, surfaceDim, surfaceBright, surfaceContainerLowest;
+    QColor surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
+    QColor surfaceTint;
+};
 
 // The Material type scale (sizes, weights and tracking of the design system), in Roboto.
 struct TypeScale {
@@ -163,7 +217,7 @@ class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QQmlPropertyMap *color READ color CONSTANT)
+    Q_PROPERTY(tavero::theme::ColorPalette color READ color CONSTANT)
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor pageBackground READ pageBackground CONSTANT)
     Q_PROPERTY(QColor ink READ ink CONSTANT)
@@ -186,7 +240,7 @@ public:
     // The instance of one QML engine, owned by that engine.
     static Theme *create(QQmlEngine *engine, QJSEngine *);
 
-    [[nodiscard]] QQmlPropertyMap *color() const { return m_colors; }
+    [[nodiscard]] ColorPalette color() const { return m_colors; }
     [[nodiscard]] QColor brand() const { return m_values.brand; }
     [[nodiscard]] QColor pageBackground() const { return m_values.pageBackground; }
     [[nodiscard]] QColor ink() const { return m_values.ink; }
@@ -209,7 +263,7 @@ public:
 
 private:
     ThemeValues m_values;
-    QQmlPropertyMap *m_colors;
+    ColorPalette m_colors;
 };
 
 } // namespace tavero::theme

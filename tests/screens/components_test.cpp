@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,6 +27,22 @@ TEST(ThemeTest, PrimaryIsTheBrandOrangeAndSurfaceIsWhiteWhileOtherRolesFollowThe
                                        : role.name == "surface" ? 0xFFFFFFFFu
                                                                 : seeded.*role.value;
         EXPECT_EQ(values.scheme.*role.value, expected) << role.name;
+    }
+}
+
+// QML reads the roles by their Material names from Theme.color.
+TEST(ThemeTest, EveryColourRoleReachesQmlByItsName) {
+    const theme::Theme theme;
+    const theme::ColorPalette palette = theme.color();
+    const QMetaObject &meta = theme::ColorPalette::staticMetaObject;
+    EXPECT_EQ(meta.propertyCount(), qsizetype(theme::colorRoles().size()));
+    for (const theme::ColorRole &role : theme::colorRoles()) {
+        const QByteArray name(role.name.data(), qsizetype(role.name.size()));
+        const int index = meta.indexOfProperty(name.constData());
+        ASSERT_GE(index, 0) << role.name;
+        EXPECT_EQ(meta.property(index).readOnGadget(&palette).value<QColor>(),
+                  QColor::fromRgba(theme.values().scheme.*role.value))
+            << role.name;
     }
 }
 
