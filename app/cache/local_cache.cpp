@@ -215,7 +215,7 @@ QString LocalCache::filePath() const { return m_filePath; }
 // its work: one trip to the worker and one back. The file's place is found here, on the
 // caller's thread, once.
 
-const std::string &LocalCache::openingPath() {
+std::shared_ptr<const std::string> LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
         const QString directory = applicationSupportDirectory();
         if (!QDir().mkpath(directory))
@@ -223,12 +223,13 @@ const std::string &LocalCache::openingPath() {
         QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
-    if (m_nativePath.empty()) m_nativePath = QDir::toNativeSeparators(m_filePath).toStdString();
+    // Shared, not copied, into each job: a small read should not pay for copying a path.
+    if (!m_nativePath) m_nativePath = std::make_shared<const std::string>(QDir::toNativeSeparators(m_filePath).toStdString());
     return m_nativePath;
 }
 
 QCoro::Task<void> LocalCache::db() {
-    auto job = m_worker->run([connection = m_connection, path = openingPath()] { connection->open(path); });
+    auto job = m_worker->run([connection = m_connection, path = openingPath()] { connection->open(*path); });
     co_await std::move(job);
 }
 
@@ -263,7 +264,7 @@ Json parseStored(const std::string &key, const std::string &text) {
 // Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
     auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
-        connection->open(path);
+        connection->open(*path);
         const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
         if (!stored) return std::optional<QString>();
         const Json value = parseStored(key, *stored);
@@ -276,7 +277,7 @@ QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
 // cost the UI thread a copy and a free of some 100 ms each.
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
     auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
-        connection->open(path);
+        connection->open(*path);
         const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
         if (!stored) return std::optional<Json>();
         Json value = parseStored(key, *stored);
@@ -295,7 +296,7 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
     auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString(),
                               value = std::move(value)] {
-        connection->open(path);
+        connection->open(*path);
         const std::string text = value->dump();
         const StatementUse statement(connection->prepared(connection->write, upsertSql));
         statement->bindText(1, key);
@@ -308,7 +309,7 @@ QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json>
 
 QCoro::Task<void> LocalCache::remove(QString key) {
     auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
-        connection->open(path);
+        connection->open(*path);
         const StatementUse statement(connection->prepared(connection->erase, deleteSql));
         statement->bindText(1, key);
         statement->step();

@@ -70,12 +70,12 @@ private:
     struct Connection;
     // The file's native path, found (and its directory made) on the first call; throws
     // CacheFailure when there is no directory for it.
-    const std::string &openingPath();
+    std::shared_ptr<const std::string> openingPath();
 
     std::unique_ptr<SqliteWorker> m_worker;
     std::shared_ptr<Connection> m_connection; // touched only on the worker thread
     QString m_filePath;                       // empty: resolve from the platform on opening
-    std::string m_nativePath;                 // m_filePath for SQLite, once known
+    std::shared_ptr<const std::string> m_nativePath; // m_filePath for SQLite, once known
 };
 
 } // namespace tavero
