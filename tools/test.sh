@@ -36,10 +36,11 @@ bench/run.sh --smoke "$build_dir"
 # The core of the suite again under AddressSanitizer (with leak checks) and
 # UndefinedBehaviorSanitizer, in a build of its own; any report fails its test. It covers
 # the programs of the service client, cache (with the kill test), session, platform, colour
-# maths and link classifier, and the tests that start the real tavero_app; the screen and end-to-end programs, whose build
-# would not fit the CI budget a second time, run in the plain suite only. -O0 keeps this build
-# about as cheap as the plain one. The suppressions name leaks that live wholly inside Qt
-# Quick's caches and OpenSSL's per-thread state (see the file).
+# maths and link classifier, and the tests that start the real tavero_app; the screen and
+# end-to-end programs, whose build would not fit the CI budget a second time, run in the
+# plain suite only. -O0 keeps this build about as cheap as the plain one. The suppressions
+# name leaks that live wholly inside Qt Quick's caches and OpenSSL's per-thread state (see
+# the file).
 sanitize_dir=build/sanitize
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 sanitized_programs=(api_tests cache_tests cache_kill_tests cache_writer platform_tests session_tests
