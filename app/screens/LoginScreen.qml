@@ -45,7 +45,9 @@ Rectangle {
 
     // A sent code is typed next; back without the code field, the number is.
     readonly property bool codeSent: form.codeSent
-    onCodeSentChanged: Qt.callLater(() => (codeSent ? codeField : phoneField).forceActiveFocus(Qt.TabFocusReason))
+    // (Qt 6.4's type information declares Qt.callLater a value, not a method: the check
+    // of that one call is off.)
+    onCodeSentChanged: Qt.callLater(() => (codeSent ? codeField : phoneField).forceActiveFocus(Qt.TabFocusReason)) // qmllint disable type
 
     LoginState {
         id: form

@@ -28,7 +28,9 @@ Rectangle {
     // (The stack focuses the page itself once it is in place, hence after that.)
     T.StackView.onActivated: nameField.forceActiveFocus(Qt.OtherFocusReason)
     readonly property bool codeSent: form.codeSent
-    onCodeSentChanged: if (codeSent) Qt.callLater(() => codeField.forceActiveFocus(Qt.TabFocusReason))
+    // (Qt 6.4's type information declares Qt.callLater a value, not a method: the check
+    // of that one call is off.)
+    onCodeSentChanged: if (codeSent) Qt.callLater(() => codeField.forceActiveFocus(Qt.TabFocusReason)) // qmllint disable type
     Shortcut {
         sequence: "Escape"
         enabled: page.T.StackView.status === T.StackView.Active

@@ -36,14 +36,16 @@ Rectangle {
 
         initialItem: Item {
             // Back on the slot's screen after a page closed: its focus returns to where it was.
-            T.StackView.onActivated: if (slot.item && slot.item.restoreFocus) slot.item.restoreFocus()
+            T.StackView.onActivated: {
+                const login = slot.item as LoginScreen
+                if (login) login.restoreFocus()
+                const home = slot.item as HomeScreen
+                if (home) home.restoreFocus()
+            }
             Loader {
                 id: slot
                 anchors.fill: parent
                 focus: true
-                sourceComponent: app.screenKind === "failure" ? failureScreen
-                               : app.screenKind === "splash" ? splash
-                               : app.screenKind === "home" ? home : login
             }
         }
 
@@ -63,11 +65,21 @@ Rectangle {
         }
     }
 
-    Component { id: splash; Splash {} }
-    Component { id: login; LoginScreen { session: app.session; pageStack: pages } }
-    Component {
-        id: failureScreen
-        StartupFailure { reason: app.startupFailure; filePath: app.startupFailureFile }
+    // The slot's screen, made anew whenever the kind of screen changes.
+    property string shownKind
+    function showScreen() {
+        if (screenKind === shownKind)
+            return
+        shownKind = screenKind
+        if (screenKind === "failure")
+            slot.setSource(Qt.resolvedUrl("StartupFailure.qml"), { reason: startupFailure, filePath: startupFailureFile })
+        else if (screenKind === "splash")
+            slot.setSource(Qt.resolvedUrl("Splash.qml"))
+        else if (screenKind === "home")
+            slot.setSource(Qt.resolvedUrl("HomeScreen.qml"), { session: session })
+        else
+            slot.setSource(Qt.resolvedUrl("LoginScreen.qml"), { session: session, pageStack: pages })
     }
-    Component { id: home; HomeScreen { session: app.session } }
+    onScreenKindChanged: showScreen()
+    Component.onCompleted: showScreen()
 }

@@ -39,18 +39,25 @@ T.TabBar {
         highlightMoveDuration: control.shown ? 220 : 0
         highlightResizeDuration: control.shown ? 220 : 0
         highlightFollowsCurrentItem: true
-        highlight: Item {
-            z: 2
-            Rectangle {
-                readonly property Item tab: control.currentItem
-                width: tab && tab.contentItem ? tab.contentItem.implicitWidth : 0
-                height: control.indicatorHeight
-                radius: height / 2
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: control.indicatorColor
-                Behavior on width { enabled: control.shown; NumberAnimation { duration: 220 } }
-            }
+        highlight: control.indicator
+    }
+
+    // The list's highlight: it moves under the current tab, and its line is as wide as the
+    // tab's label. The list makes it from this component, so it reaches the bar through the
+    // list, the bar's content item (Qt 6.4's list views do not make bound components).
+    readonly property Component indicator: Item {
+        z: 2
+        Rectangle {
+            id: line
+            readonly property BrandTabBar bar: line.parent.ListView.view.parent as BrandTabBar
+            readonly property T.TabButton tab: bar ? bar.currentItem as T.TabButton : null
+            width: tab && tab.contentItem ? tab.contentItem.implicitWidth : 0
+            height: bar ? bar.indicatorHeight : 0
+            radius: height / 2
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: bar ? bar.indicatorColor : "transparent"
+            Behavior on width { enabled: line.bar !== null && line.bar.shown; NumberAnimation { duration: 220 } }
         }
     }
 

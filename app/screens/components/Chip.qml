@@ -16,7 +16,7 @@ T.Button {
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: 32
-    leftPadding: iconSource.toString().length > 0 ? 8 : 16
+    leftPadding: String(iconSource).length > 0 ? 8 : 16
     rightPadding: 16
     font: Theme.font.labelLarge
     Accessible.name: text
@@ -24,10 +24,11 @@ T.Button {
     contentItem: Row {
         spacing: 8
         IconImage {
-            visible: control.iconSource.toString().length > 0
+            visible: String(control.iconSource).length > 0
             anchors.verticalCenter: parent.verticalCenter
             source: control.iconSource
-            sourceSize: Qt.size(18, 18)
+            sourceSize.width: 18
+            sourceSize.height: 18
             color: control.checked ? control.contentColor : Theme.color.primary
         }
         Text {

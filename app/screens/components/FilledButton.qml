@@ -22,11 +22,11 @@ T.Button {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
+    // The label's size; no ids inside the deferred content item.
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Text {
-            id: label
             anchors.centerIn: parent
             visible: !control.busy
             text: control.text

@@ -9,10 +9,11 @@
 //   inside: draw the ring 2 px inside the shape (default false)
 //   ringColor: default Theme.ink
 import QtQuick
+import QtQuick.Templates as T
 import Tavero
 
 Rectangle {
-    required property Item control
+    required property T.AbstractButton control
     property real shapeRadius: 0
     property real inset: 0
     property bool inside: false

@@ -23,7 +23,8 @@ T.ToolButton {
 
     contentItem: IconImage {
         source: control.iconSource
-        sourceSize: Qt.size(24, 24)
+        sourceSize.width: 24
+        sourceSize.height: 24
         color: control.iconColor
         opacity: control.enabled ? 1 : Theme.disabledContentOpacity
         fillMode: Image.PreserveAspectFit

@@ -5,11 +5,12 @@
 //   style: a Theme button style (opacities), default Theme.filledButton
 //   radius: corner radius
 import QtQuick
+import QtQuick.Templates as T
 import Tavero
 
 Rectangle {
     id: layer
-    required property Item control
+    required property T.AbstractButton control
     property var style: Theme.filledButton
     anchors.fill: parent
     opacity: !control.enabled ? 0

@@ -6,6 +6,7 @@
 //   prefixText: display-only text in front of the input once the label floats ("+91 ")
 //   obscured: shows each character as "•"
 // Everything else is TextField's own: text, maximumLength, inputMethodHints, accepted().
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Tavero

@@ -19,7 +19,9 @@ T.ToolBar {
     leftPadding: backEnabled ? 4 : 16
     rightPadding: 4
 
-    contentItem: RowLayout {
+    // Built as a property, not in the deferred content item, so that the actions' row can
+    // have the id the default property needs.
+    readonly property RowLayout content: RowLayout {
         spacing: 4
         IconButton {
             visible: control.backEnabled
@@ -45,6 +47,8 @@ T.ToolBar {
             Layout.alignment: Qt.AlignVCenter
         }
     }
+
+    contentItem: content
 
     background: Rectangle {
         color: Theme.topBar.background

@@ -1,6 +1,7 @@
 // The home screen's bottom navigation bar: Home, Orders, Kitchen and More, all enabled,
 // their labels always shown. The selection is the state's selected tab; pressing a
 // destination picks its tab (pressing the selected one changes nothing).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavero
 

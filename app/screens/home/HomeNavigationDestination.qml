@@ -25,7 +25,6 @@ T.AbstractButton {
 
     contentItem: Item {
         Rectangle {
-            id: indicator
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
             width: HomeStyle.indicatorWidth
@@ -45,14 +44,15 @@ T.AbstractButton {
             IconImage {
                 anchors.centerIn: parent
                 source: control.checked ? control.selectedIconSource : control.iconSource
-                sourceSize: Qt.size(24, 24)
+                sourceSize.width: 24
+                sourceSize.height: 24
                 color: control.checked ? Theme.color.onSecondaryContainer : Theme.color.onSurfaceVariant
             }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: indicator.bottom
-            anchors.topMargin: 4
+            // 4 below the indicator.
+            y: 12 + HomeStyle.indicatorHeight + 4
             text: control.text
             font: Theme.font.labelMedium // weight 500, selected or not
             color: control.checked ? Theme.color.onSurface : Theme.color.onSurfaceVariant

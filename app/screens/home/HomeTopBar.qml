@@ -10,6 +10,8 @@ T.ToolBar {
     required property HomeScreenState homeState
     // The platform's text of the Refresh shortcut, named in the button's tooltip.
     property string refreshShortcutText
+    // The user line's metrics, so that the line keeps its height when the name is empty.
+    readonly property FontMetrics userLineMetrics: FontMetrics { font: HomeStyle.font(12, Font.Medium) }
 
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Theme.topBar.height
@@ -36,14 +38,13 @@ T.ToolBar {
             Text {
                 objectName: "userLine"
                 width: parent.width
-                height: Math.max(implicitHeight, fontMetrics.height) // kept when the name is empty
+                height: Math.max(implicitHeight, bar.userLineMetrics.height) // kept when the name is empty
                 text: bar.homeState.userName
                 font: HomeStyle.font(12, Font.Medium)
                 color: Theme.muted
                 elide: Text.ElideRight
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                FontMetrics { id: fontMetrics; font: HomeStyle.font(12, Font.Medium) }
             }
         }
 
