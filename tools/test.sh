@@ -28,6 +28,19 @@ build_dir=build/test
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_BUILD_TESTS=ON \
       -DTAVERO_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" --parallel "$(nproc)"
+# Every QML file of the module through qmllint (the App_qmllint target): any warning fails the
+# run but one that Qt 6.4 itself causes. Its type information for Qt.labs.qmlmodels names
+# DelegateChooser's base class, QQmlAbstractDelegateComponent, which no module declares; the
+# linter reports that once per import of HomeBody.qml, the chooser's one user, and exits 1.
+lint_status=0
+lint_log=$(cmake --build "$build_dir" --target App_qmllint 2>&1) || lint_status=$?
+qt_own_finding="Warning: $PWD/app/screens/home/HomeBody.qml: QQmlAbstractDelegateComponent was not found. Did you add all import paths?"
+lint_findings=$(grep -E '^(Warning|Error|Critical):' <<<"$lint_log" | grep -vxF "$qt_own_finding" || true)
+if [ -n "$lint_findings" ] || { [ "$lint_status" -ne 0 ] && ! grep -qxF "$qt_own_finding" <<<"$lint_log"; }; then
+  printf '%s\n' "$lint_log" >&2
+  echo "qmllint: the QML module has warnings (see above)" >&2
+  exit 1
+fi
 # Tests that need a display run offscreen or start their own Xvfb.
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 300
 # The benchmarks, once and briefly (about 20 s): each figure of bench/run.sh is measured.

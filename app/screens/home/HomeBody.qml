@@ -5,7 +5,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Qt.labs.qmlmodels
+import Qt.labs.qmlmodels // DelegateChooser, see the list's delegate
 import Tavero
 
 Item {
@@ -37,6 +37,12 @@ Item {
 
         T.ScrollBar.vertical: HomeScrollBar {}
 
+        // A delegate type per kind of row, each with its own pool of reused delegates: only
+        // the labs module's DelegateChooser does this (a Loader in one delegate would make a
+        // row anew whenever a reused delegate changes kind). Qt 6.4's type information names
+        // its base class, QQmlAbstractDelegateComponent, but no module declares it, so the
+        // linter cannot resolve the chooser: its checks are off here.
+        // qmllint disable import type unqualified
         delegate: DelegateChooser {
             role: "kind"
             DelegateChoice { roleValue: "banner"; HomeBannerRow {} }
@@ -48,6 +54,7 @@ Item {
             DelegateChoice { roleValue: "order"; HomeOrderRow {} }
             DelegateChoice { roleValue: "ticket"; HomeTicketRow {} }
         }
+        // qmllint enable import type unqualified
     }
 
     // Keyboard scrolling: a line (48 px) with Up and Down, a page less one line with Page Up
