@@ -108,5 +108,48 @@ TEST_F(ComponentsTest, TheTopBarTitleStaysAtTheStartWithoutActions) {
     EXPECT_EQ(title->property("horizontalAlignment").toInt(), Qt::AlignLeft);
 }
 
+// An icon drawn in one colour: every pixel is that colour over the page, at the picture's
+// coverage, and the icon takes its source size.
+TEST(TintedIconTest, DrawsTheIconsShapeInItsColourAtItsSourceSize) {
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setSource(QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(R"(
+import QtQuick
+import Tavero
+Rectangle {
+    width: 48; height: 48; color: "white"
+    TintedIcon {
+        objectName: "icon"; x: 12; y: 12; color: "red"
+        sourceSize.width: 24; sourceSize.height: 24
+    }
+})")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem *icon = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    // Set here: a data: URL cannot hold the slashes of the icon's address.
+    icon->setProperty("source", QUrl(QStringLiteral("qrc:/Tavero/assets/icons/filled/home.svg")));
+    EXPECT_EQ(QSizeF(icon->implicitWidth(), icon->implicitHeight()), QSizeF(24, 24));
+
+    const QImage image = view.grabWindow();
+    int red = 0, white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            EXPECT_GE(pixel.red(), 250) << x << "," << y;
+            EXPECT_LE(std::abs(pixel.green() - pixel.blue()), 2) << x << "," << y;
+            const bool inBox = x >= 12 && x < 36 && y >= 12 && y < 36;
+            if (pixel.green() < 5) {
+                ++red;
+                EXPECT_TRUE(inBox) << x << "," << y;
+            } else if (pixel.green() > 250 && inBox) {
+                ++white;
+            }
+        }
+    EXPECT_GT(red, 100);   // the roof and walls
+    EXPECT_GT(white, 100); // the door and the corners of the box
+}
+
 } // namespace
 } // namespace tavero::test

@@ -4,7 +4,6 @@
 //   iconSource: optional leading 18-px SVG icon
 //   checkable / checked: as for any button (a filter chip); leave unset for an assist chip
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Tavero
 
@@ -23,7 +22,7 @@ T.Button {
 
     contentItem: Row {
         spacing: 8
-        IconImage {
+        TintedIcon {
             visible: String(control.iconSource).length > 0
             anchors.verticalCenter: parent.verticalCenter
             source: control.iconSource

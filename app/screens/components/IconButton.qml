@@ -4,7 +4,6 @@
 //   iconColor: default Theme.color.onSurfaceVariant
 //   toolTip: the tooltip text; also the accessible name
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Tavero
 
@@ -21,13 +20,12 @@ T.ToolButton {
     Accessible.name: toolTip
     Accessible.role: Accessible.Button
 
-    contentItem: IconImage {
+    contentItem: TintedIcon {
         source: control.iconSource
         sourceSize.width: 24
         sourceSize.height: 24
         color: control.iconColor
         opacity: control.enabled ? 1 : Theme.disabledContentOpacity
-        fillMode: Image.PreserveAspectFit
     }
 
     background: Item {

@@ -2,7 +2,6 @@
 // above a label that is always shown. The selected destination shows its filled (or
 // rounded) icon on the secondary container.
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Tavero
 
@@ -41,7 +40,7 @@ T.AbstractButton {
             }
             FocusRing { control: control; shapeRadius: parent.radius }
 
-            IconImage {
+            TintedIcon {
                 anchors.centerIn: parent
                 source: control.checked ? control.selectedIconSource : control.iconSource
                 sourceSize.width: 24
