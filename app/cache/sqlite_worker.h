@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -22,6 +23,10 @@ namespace tavero {
 // awaiting coroutine resumes on its own thread's event loop with the job's result, moved
 // out of the worker (never copied), or with its exception. One trip to the thread and one
 // back per call: a small read costs little more than the statement itself.
+//
+// A small job ends within microseconds, sooner than the caller's event loop could be woken
+// for it, so the caller first watches for the end for up to 50 µs and then goes on without
+// suspending; a longer job (a large document) resumes it through the event loop.
 class SqliteWorker {
     template <typename Result> struct Outcome;
 
@@ -55,9 +60,13 @@ private:
 // takes it). `abandoned` is set when the awaiting coroutine is destroyed before the job
 // ended; it is read and written on the caller's thread only.
 template <typename Result> struct SqliteWorker::Outcome {
+    enum State { Watched, Parked, Done };
     std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
     std::exception_ptr failure;
     std::coroutine_handle<> caller;
+    // Watched: the caller is watching for the end; Parked: it suspended, so the worker
+    // resumes it through its event loop; Done: the job ended while it watched.
+    std::atomic<int> state{Watched};
     bool abandoned = false;
 };
 
@@ -74,7 +83,8 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    void await_suspend(std::coroutine_handle<> caller) {
+    bool await_suspend(std::coroutine_handle<> caller) {
+        using State = typename Outcome<Result>::State;
         m_outcome = std::make_shared<Outcome<Result>>();
         m_outcome->caller = caller;
         // The job moves to the worker, so what it holds (a large document to write, say) is
@@ -86,6 +96,7 @@ public:
             } catch (...) {
                 outcome->failure = std::current_exception();
             }
+            if (outcome->state.exchange(State::Done, std::memory_order_acq_rel) != State::Parked) return;
             QMetaObject::invokeMethod(
                 resumer,
                 [outcome] {
@@ -93,6 +104,12 @@ public:
                 },
                 Qt::QueuedConnection);
         });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < until)
+            if (m_outcome->state.load(std::memory_order_acquire) == State::Done) return false;
+        int watched = State::Watched;
+        // Parked unless the job ended meanwhile: then there is nothing to wait for.
+        return m_outcome->state.compare_exchange_strong(watched, State::Parked, std::memory_order_acq_rel);
     }
 
     Result await_resume() {
