@@ -65,7 +65,11 @@ Rectangle {
         }
     }
 
-    // The slot's screen, made anew whenever the kind of screen changes.
+    // The slot's screen, made anew whenever the kind of screen changes (never twice for the
+    // same kind), from its file with its properties. Inline components would need qualified
+    // access to this file's ids, and Qt 6.4's Loader does not make bound components. Each
+    // file is part of the module, so the build fails without it. Start-up sets the failure's
+    // texts before the kind turns to "failure".
     property string shownKind
     function showScreen() {
         if (screenKind === shownKind)
