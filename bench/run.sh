@@ -5,9 +5,10 @@
 #   bench/run.sh                  configure and build build/bench (Release, benchmarks on, the
 #                                 service at a refused loopback port so a boot's refresh fails
 #                                 at once), then run everything with several repetitions
-#   bench/run.sh --smoke DIR      a few seconds: one short repetition of each figure, in the
-#                                 already built directory DIR; prints the table, checks only
-#                                 that every figure was measured (the test run uses this)
+#   bench/run.sh DIR              the same in DIR, built already (-DTAVERO_BUILD_BENCHMARKS=ON)
+#   bench/run.sh --smoke DIR      about 20 s: one short run of each figure in the built DIR;
+#                                 prints the table and checks only that every figure was
+#                                 measured (the test run uses this)
 #
 # Windowed figures run under an Xvfb of their own on a free display. Benchmarks, not tests:
 # figures depend on the machine and on what else it runs.
@@ -16,12 +17,17 @@ cd "$(dirname "$0")/.."
 
 smoke=false
 build=build/bench
+configure=true
 if [ "${1:-}" = "--smoke" ]; then
   smoke=true
-  build="${2:?usage: bench/run.sh --smoke BUILD_DIR}"
+  build="${2:?usage: bench/run.sh [--smoke] [BUILD_DIR]}"
+  configure=false
+elif [ -n "${1:-}" ]; then
+  build=$1
+  configure=false
 fi
 
-if ! $smoke; then
+if $configure; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVERO_BUILD_TESTS=ON \
     -DTAVERO_BUILD_BENCHMARKS=ON -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BASE_URL=https://127.0.0.1:9 >/dev/null
   cmake --build "$build" --parallel "$(nproc)" --target tavero_app bare_window swap_shim first_frame_probe \
