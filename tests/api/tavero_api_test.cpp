@@ -254,12 +254,18 @@ TEST_F(TaveroApiTest, UntrustedCertificateIsASecureChannelFailure) {
 
 TEST_F(TaveroApiTest, LimitCoversASlowBodyNotJustInactivity) {
     // Headers at once, then one byte every 100 ms: never idle, yet never complete in time.
-    server.setHandler([](const test::RecordedRequest &) {
+    // The bytes go out only once the headers have: before that they would break the TLS
+    // handshake or the status line on a slow machine.
+    bool answered = false;
+    server.setHandler([&answered](const test::RecordedRequest &) {
+        answered = true;
         return ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n", true};
     });
     QTimer trickle;
     QObject::connect(&trickle, &QTimer::timeout, [&] {
-        for (QTcpSocket *socket : server.findChildren<QSslSocket *>()) socket->write(" ");
+        if (!answered) return;
+        for (QSslSocket *socket : server.findChildren<QSslSocket *>())
+            if (socket->isEncrypted()) socket->write(" ");
     });
     trickle.start(100);
     QElapsedTimer clock;
