@@ -7,9 +7,9 @@
 #include "api/failures.h"
 #include "cache/local_cache.h"
 #include "fuzz_support.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -34,46 +34,12 @@ struct Fixture {
 
 Fixture *fixture = nullptr;
 
-// Runs the event loop until `task` ends; its value, or its failure rethrown.
-template <typename T>
-T finish(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) loop.exec();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-void finishVoid(QCoro::Task<void> task) {
-    QEventLoop loop;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) loop.exec();
-}
-
 enum class Outcome { Value, Format, Type };
 
 template <typename T>
 Outcome outcomeOf(QCoro::Task<T> task, T &value) {
     try {
-        value = finish(std::move(task));
+        value = test::waitFor(std::move(task));
         return Outcome::Value;
     } catch (const FormatFailure &) {
         return Outcome::Format;
@@ -87,7 +53,7 @@ Outcome outcomeOf(QCoro::Task<T> task, T &value) {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     fixture = new Fixture;
-    finishVoid(fixture->cache->db()); // creates the file and its table
+    test::waitFor(fixture->cache->db()); // creates the file and its table
     if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
         fuzz::violated("the cache file opens a second time");
