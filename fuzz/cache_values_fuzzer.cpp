@@ -4,7 +4,7 @@
 // failure for both; text that is not JSON is a format failure for both; otherwise getString
 // gives the JSON text's string, or the stored text itself for any other value, and getJson
 // gives the object, or a type failure for any other value.
-#include "api/failures.h"
+#include "core/failures.h"
 #include "cache/local_cache.h"
 #include "fuzz_support.h"
 #include "support/wait_for.h"

@@ -3,7 +3,7 @@
 // or a FormatFailure, and choosing the charset fails exactly when parsing does; decoding as
 // Latin-1 never fails and keeps one character per byte; US-ASCII fails exactly on a byte
 // above 0x7F; UTF-8 accepts exactly what Qt's own decoder reads without error.
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/media_type.h"
 #include "api/reply_decoder.h"
 #include "fuzz_support.h"

@@ -4,9 +4,10 @@
 // back to their defaults; the strict ones fail with TypeFailure exactly when a present member
 // has the wrong type, and the proof reader refuses a missing or empty proof with
 // ApiException("That code could not be verified.", 0).
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/payloads.h"
 #include "api/text_form.h"
+#include "screens/common/code_replies.h"
 #include "fuzz_support.h"
 
 using namespace tavero;
@@ -46,7 +47,7 @@ void checkLenientReaders(const Json &doc) {
     if (!present(stats, "kitchenTickets")) check(figures.kitchenTickets == QString::number(tickets.size()), "kitchen tickets default to the count of tickets");
     if (!present(stats, "salesTodayLabel")) check(figures.sales == QStringLiteral("₹0"), "sales default to ₹0");
 
-    const QString notice = payloads::codeSentNotice(doc);
+    const QString notice = screens::codeSentNotice(doc);
     check((!notice.isEmpty() && notice.endsWith(QLatin1Char('.'))) || notice.startsWith(QStringLiteral("Dev code: ")),
           "the code notice is one of its sentences");
 }
@@ -74,13 +75,13 @@ void checkStrictReaders(const Json &doc) {
 
     const Json *proof = present(doc, "proof");
     try {
-        const QString text = payloads::proofFrom(doc);
+        const QString text = screens::proofFrom(doc);
         check(proof && proof->is_string() && !text.isEmpty(), "only a non-empty proof text is taken");
     } catch (const TypeFailure &) {
         check(proof && !proof->is_string(), "a proof of another type is a type failure");
     } catch (const ApiException &e) {
         check(!proof || (proof->is_string() && proof->get<std::string>().empty()), "a missing or empty proof is refused");
-        check(e.statusCode == 0 && e.message == messages::codeNotVerified, "the refusal is the fixed sentence with status 0");
+        check(e.statusCode == 0 && e.message == QStringLiteral("That code could not be verified."), "the refusal is the fixed sentence with status 0");
     }
 }
 

@@ -3,7 +3,7 @@
 // body. Property: a status below 400 gives a JSON object; 400 and above always ends in an
 // ApiException with that status, whose message is the reply's "error" text or the default
 // sentence; otherwise only FormatFailure or TypeFailure, and the same one for every status.
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/reply_decoder.h"
 #include "fuzz_support.h"
 

@@ -1,7 +1,7 @@
 #include "api/https_exchange.h"
 
 #include "api/body_inflater.h"
-#include "api/failures.h"
+#include "core/failures.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include "api/media_type.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 
 #include <array>
 #include <string_view>

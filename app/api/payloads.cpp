@@ -1,6 +1,6 @@
 #include "api/payloads.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/text_form.h"
 
 #include <QStringList>
@@ -65,15 +65,6 @@ KitchenTicketView kitchenTicketView(const Json &ticket) {
     };
 }
 
-QString codeSentNotice(const Json &reply) {
-    const QString via = memberText(reply, "via", QStringLiteral("sms"));
-    const QString devCode = memberText(reply, "devCode");
-    if (via == QLatin1String("whatsapp")) return QStringLiteral("Code sent on WhatsApp.");
-    if (via == QLatin1String("test") || via == QLatin1String("dev"))
-        return devCode.isEmpty() ? QStringLiteral("Code ready for testing.") : QStringLiteral("Dev code: ") + devCode;
-    return QStringLiteral("Code sent by SMS.");
-}
-
 std::optional<Json> optionalObject(const Json &reply, const char *key) {
     const Json *value = member(reply, key);
     if (!value) return std::nullopt;
@@ -93,12 +84,6 @@ std::optional<QString> optionalText(const Json &reply, const char *key) {
 bool hasTokenText(const Json &reply) {
     const Json *token = member(reply, "token");
     return token && token->is_string();
-}
-
-QString proofFrom(const Json &reply) {
-    const std::optional<QString> proof = optionalText(reply, "proof");
-    if (!proof || proof->isEmpty()) throw ApiException(messages::codeNotVerified, 0);
-    return *proof;
 }
 
 } // namespace tavero::payloads

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QString>
 
@@ -57,9 +57,6 @@ struct KitchenTicketView {
 // The ticket's item lines joined into one text, or empty.
 [[nodiscard]] QString kitchenItemsText(const Json &ticket);
 
-// What the screen says after a code was requested, from the code-sent reply.
-[[nodiscard]] QString codeSentNotice(const Json &reply);
-
 // The member `key` of a reply that must be an object when present. Absent or null gives
 // nullopt; any other type throws TypeFailure.
 [[nodiscard]] std::optional<Json> optionalObject(const Json &reply, const char *key);
@@ -71,9 +68,5 @@ struct KitchenTicketView {
 // True when the reply's "token" is a text, the empty text included: the one form in which a
 // code login counts.
 [[nodiscard]] bool hasTokenText(const Json &reply);
-
-// The proof of a verified phone. Throws TypeFailure when it is not a text, and
-// ApiException("That code could not be verified.", 0) when it is missing or empty.
-[[nodiscard]] QString proofFrom(const Json &reply);
 
 } // namespace tavero::payloads

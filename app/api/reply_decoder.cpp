@@ -1,6 +1,6 @@
 #include "api/reply_decoder.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/media_type.h"
 
 #include <simdjson.h>

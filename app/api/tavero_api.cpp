@@ -1,6 +1,6 @@
 #include "api/tavero_api.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/https_exchange.h"
 #include "api/reply_decoder.h"
 

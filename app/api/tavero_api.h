@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_endpoint.h"
-#include "api/json.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

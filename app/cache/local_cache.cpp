@@ -1,12 +1,10 @@
 #include "cache/local_cache.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "cache/sqlite_worker.h"
-#include "platform/application_identity.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -23,6 +21,7 @@ namespace tavero {
 namespace {
 
 std::atomic<bool> desktopDriverSelected{false};
+std::atomic<LocalCache::DirectoryLocator> sharedDirectoryLocator{nullptr};
 
 std::int64_t nowInMilliseconds() {
     using namespace std::chrono;
@@ -175,9 +174,10 @@ struct LocalCache::Connection {
     }
 };
 
-void LocalCache::initDesktop() {
+void LocalCache::initDesktop(DirectoryLocator sharedDirectory) {
     sqlite3_initialize();
     desktopDriverSelected.store(true);
+    if (sharedDirectory) sharedDirectoryLocator.store(sharedDirectory);
 }
 
 LocalCache &LocalCache::instance() {
@@ -196,16 +196,6 @@ LocalCache::~LocalCache() {
     m_worker.reset();
 }
 
-QString LocalCache::applicationSupportDirectory() {
-    return applicationSupportDirectory(platform::applicationIdentity());
-}
-
-QString LocalCache::applicationSupportDirectory(const platform::ApplicationIdentity &identity) {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) throw CacheFailure("The system reports no application-support directory.");
-    return QDir(base).filePath(QString::fromLatin1(identity.applicationId));
-}
-
 QString LocalCache::filePath() const { return m_filePath; }
 
 // Each job is created in a statement of its own before it is awaited: g++ 12 mishandles
@@ -217,7 +207,9 @@ QString LocalCache::filePath() const { return m_filePath; }
 
 std::shared_ptr<const std::string> LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
-        const QString directory = applicationSupportDirectory();
+        const DirectoryLocator locate = sharedDirectoryLocator.load();
+        if (!locate) throw CacheFailure("No application-support directory is known for the shared cache.");
+        const QString directory = locate();
         if (!QDir().mkpath(directory))
             throw CacheFailure("Could not create the directory " + directory.toStdString());
         QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "api/json.h"
-#include "platform/application_identity.h"
+#include "core/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -28,10 +27,16 @@ public:
     static constexpr const char *sessionKeys[] = {"token", "user", "venue", "dashboard", "lastSyncedAt"};
     static constexpr const char fileName[] = "tavero_local.db";
 
-    // Selects the in-process SQLite driver. Start-up calls it once, before any database use.
-    static void initDesktop();
+    // Where the shared instance keeps its file: the application-support directory, asked for
+    // on its first opening (so a platform that reports none fails that opening, not start-up).
+    using DirectoryLocator = QString (*)();
 
-    // The one cache of the process, in the application-support directory. Never destroyed.
+    // Selects the in-process SQLite driver and, for the shared instance, the directory locator.
+    // Start-up calls it once, before any database use; caches on a file of their own need no
+    // locator.
+    static void initDesktop(DirectoryLocator sharedDirectory = nullptr);
+
+    // The one cache of the process, in the directory the locator names. Never destroyed.
     static LocalCache &instance();
 
     // A cache on a file of its own (tests, tools).
@@ -39,13 +44,6 @@ public:
     ~LocalCache();
     LocalCache(const LocalCache &) = delete;
     LocalCache &operator=(const LocalCache &) = delete;
-
-    // The directory the shared instance uses: <application data>/<application id>, that is
-    // com.tavero.desk for the release and com.tavero.desk.dev for development builds.
-    // Throws CacheFailure when the platform reports none.
-    [[nodiscard]] static QString applicationSupportDirectory();
-    // The same for a build of another identity.
-    [[nodiscard]] static QString applicationSupportDirectory(const platform::ApplicationIdentity &identity);
 
     // Opens the database if it is not open yet; resolves once it is.
     QCoro::Task<void> db();

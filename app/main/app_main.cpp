@@ -1,8 +1,9 @@
 #include "main/app_main.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "cache/local_cache.h"
 #include "main/root_view.h"
+#include "platform/application_identity.h"
 #include "session/session_controller.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ QString cacheFileForMessage() {
     if (!known.isEmpty()) return QDir::toNativeSeparators(known);
     try {
         return QDir::toNativeSeparators(
-            QDir(LocalCache::applicationSupportDirectory()).filePath(QString::fromLatin1(LocalCache::fileName)));
+            QDir(platform::applicationSupportDirectory()).filePath(QString::fromLatin1(LocalCache::fileName)));
     } catch (const std::exception &failure) {
         return QString::fromLatin1(LocalCache::fileName) + QStringLiteral(" (") + QString::fromUtf8(failure.what()) +
                QStringLiteral(")");
@@ -31,7 +32,7 @@ QString cacheFileForMessage() {
 
 QCoro::Task<void> runApp(QQuickView &view) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    LocalCache::initDesktop();
+    LocalCache::initDesktop([] { return platform::applicationSupportDirectory(); });
     // The one session: it lives until the application object goes, after the window.
     auto *session = new SessionController({}, QCoreApplication::instance());
 

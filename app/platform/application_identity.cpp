@@ -1,6 +1,10 @@
 #include "platform/application_identity.h"
 
+#include "core/failures.h"
 #include "tavero/build_config.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace tavero::platform {
 
@@ -13,5 +17,13 @@ const ApplicationIdentity &applicationIdentity() {
     static const ApplicationIdentity identity = identityFor(build::baseUrl, build::extraCaPem);
     return identity;
 }
+
+QString applicationSupportDirectory(const ApplicationIdentity &identity) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) throw CacheFailure("The system reports no application-support directory.");
+    return QDir(base).filePath(QString::fromLatin1(identity.applicationId));
+}
+
+QString applicationSupportDirectory() { return applicationSupportDirectory(applicationIdentity()); }
 
 } // namespace tavero::platform

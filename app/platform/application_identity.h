@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string_view>
 
 namespace tavero::platform {
@@ -23,5 +25,12 @@ inline constexpr std::string_view productionOrigin = "https://api.tavero.in";
 
 // The identity of this build, from its build settings.
 [[nodiscard]] const ApplicationIdentity &applicationIdentity();
+
+// The folder of an identity's files, the cache file among them: <application data>/<application
+// id>, that is com.tavero.desk for the release and com.tavero.desk.dev for development builds.
+// Throws CacheFailure when the platform reports no application data folder.
+[[nodiscard]] QString applicationSupportDirectory(const ApplicationIdentity &identity);
+// The same for this build.
+[[nodiscard]] QString applicationSupportDirectory();
 
 } // namespace tavero::platform

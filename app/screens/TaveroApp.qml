@@ -82,7 +82,7 @@ Rectangle {
         else if (screenKind === "home")
             slot.setSource(Qt.resolvedUrl("HomeScreen.qml"), { session: session })
         else
-            slot.setSource(Qt.resolvedUrl("LoginScreen.qml"), { session: session, pageStack: pages })
+            slot.setSource(Qt.resolvedUrl("login/LoginScreen.qml"), { session: session, pageStack: pages })
     }
     onScreenKindChanged: showScreen()
     Component.onCompleted: showScreen()

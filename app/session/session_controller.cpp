@@ -1,6 +1,6 @@
 #include "session/session_controller.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/payloads.h"
 #include "api/release_aside.h"
 #include "cache/local_cache.h"
@@ -11,6 +11,9 @@
 
 namespace tavero {
 namespace {
+
+const QString sessionExpired = QStringLiteral("Session expired. Log in again.");
+const QString codeLoginRefused = QStringLiteral("Could not sign in with that code.");
 
 SessionController::JsonPtr shared(std::optional<Json> value) {
     return value ? std::make_shared<const Json>(std::move(*value)) : nullptr;
@@ -157,7 +160,7 @@ QCoro::Task<void> SessionController::refresh() {
         }
         if (tokenRefused) {
             co_await logout();
-            m_error = messages::sessionExpired;
+            m_error = sessionExpired;
         }
     }
     notify();
@@ -205,7 +208,7 @@ QCoro::Task<void> SessionController::verifyOtpLogin(QString code, QString phone)
     m_error.reset();
     notify();
     const Json reply = co_await m_api.verifyOtp(code, QStringLiteral("login"), phone);
-    if (!payloads::hasTokenText(reply)) throw ApiException(messages::codeLoginRefused, 0);
+    if (!payloads::hasTokenText(reply)) throw ApiException(codeLoginRefused, 0);
     co_await acceptAuth(reply);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/json.h"
+#include "core/json.h"
 #include "api/tavero_api.h"
 
 #include <QCoro/QCoroTask>

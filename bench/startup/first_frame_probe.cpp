@@ -14,6 +14,7 @@
 // session with the busy desk of the test fixtures or a generated desk of that many bills,
 // so the app boots into the home screen.
 #include "cache/local_cache.h"
+#include "platform/application_identity.h"
 #include "fixtures/desk_fixtures.h"
 #include "support/wait_for.h"
 
@@ -108,7 +109,7 @@ void seedDesk(const QString &dataHome, const std::string &which) {
     using namespace tavero;
     // The app's own directory rule, under this run's data home.
     qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
-    const QString directory = LocalCache::applicationSupportDirectory();
+    const QString directory = platform::applicationSupportDirectory();
     QDir().mkpath(directory);
     LocalCache::initDesktop();
     LocalCache cache(QDir(directory).filePath(QString::fromLatin1(LocalCache::fileName)));

@@ -2,7 +2,6 @@
 // data folder (a second launch brings the first window to the front and ends), opens the
 // main window, registers the native plug-ins and hands the window to the application
 // library, which runs everything else. The process ends when the last window closes.
-#include "cache/local_cache.h"
 #include "generated_plugins.h"
 #include "main/app_main.h"
 #include "main_window.h"
@@ -19,7 +18,7 @@ namespace {
 // The folder whose cache this process would open; it names the single-instance channel.
 QString dataFolder() {
     try {
-        return tavero::LocalCache::applicationSupportDirectory();
+        return tavero::platform::applicationSupportDirectory();
     } catch (const std::exception &) {
         return QString::fromLatin1(tavero::platform::applicationIdentity().applicationId);
     }

@@ -1,4 +1,4 @@
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/payloads.h"
 
 #include <gtest/gtest.h>
@@ -88,29 +88,6 @@ INSTANTIATE_TEST_SUITE_P(Tickets, KitchenTicketViewTest, ::testing::Values(
     KitchenCase{R"({"lines":[]})", "Kitchen", "NEW", ""},
     KitchenCase{R"({"table":12,"status":null})", "12", "NEW", ""}));
 
-struct NoticeCase {
-    const char *reply;
-    const char *notice;
-};
-
-class CodeSentNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
-
-TEST_P(CodeSentNoticeTest, Says) {
-    EXPECT_EQ(codeSentNotice(Json::parse(GetParam().reply)), QString::fromUtf8(GetParam().notice)) << GetParam().reply;
-}
-
-INSTANTIATE_TEST_SUITE_P(Replies, CodeSentNoticeTest, ::testing::Values(
-    NoticeCase{R"({})", "Code sent by SMS."},
-    NoticeCase{R"({"via":null})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"sms"})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"whatsapp"})", "Code sent on WhatsApp."},
-    NoticeCase{R"({"via":"WhatsApp"})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"dev"})", "Code ready for testing."},
-    NoticeCase{R"({"via":"dev","devCode":""})", "Code ready for testing."},
-    NoticeCase{R"({"via":"test","devCode":"123456"})", "Dev code: 123456"},
-    NoticeCase{R"({"via":"dev","devCode":4321})", "Dev code: 4321"},
-    NoticeCase{R"({"via":"Dev","devCode":"1"})", "Code sent by SMS."}));
-
 TEST(ReplyMembersTest, TypeRules) {
     EXPECT_FALSE(optionalObject(parse(R"({"user":null})"), "user").has_value());
     EXPECT_EQ((*optionalObject(parse(R"({"user":{"name":"A"}})"), "user"))["name"], "A");
@@ -136,20 +113,6 @@ TEST(ReplyMembersTest, TypeRules) {
     EXPECT_TRUE(hasTokenText(parse(R"({"token":""})")));
     EXPECT_FALSE(hasTokenText(parse(R"({"token":5})")));
     EXPECT_FALSE(hasTokenText(parse(R"({"token":null})")));
-}
-
-TEST(ProofTest, RefusesMissingOrEmptyAndWrongType) {
-    EXPECT_EQ(proofFrom(parse(R"({"proof":"p-1"})")), QStringLiteral("p-1"));
-    for (const char *reply : {R"({})", R"({"proof":""})", R"({"proof":null})"}) {
-        try {
-            (void)proofFrom(parse(reply));
-            FAIL() << reply;
-        } catch (const ApiException &e) {
-            EXPECT_EQ(e.message, QStringLiteral("That code could not be verified.")) << reply;
-            EXPECT_EQ(e.statusCode, 0);
-        }
-    }
-    EXPECT_THROW((void)proofFrom(parse(R"({"proof":42})")), TypeFailure);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/reply_decoder.h"
 
 #include <gtest/gtest.h>

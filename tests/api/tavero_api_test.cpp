@@ -1,4 +1,4 @@
-#include "api/failures.h"
+#include "core/failures.h"
 #include "api/tavero_api.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"

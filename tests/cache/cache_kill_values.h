@@ -3,7 +3,7 @@
 // torn or mixed value never passes for a whole one.
 #pragma once
 
-#include "api/json.h"
+#include "core/json.h"
 
 #include <array>
 #include <string>

@@ -1,10 +1,9 @@
-#include "api/failures.h"
+#include "core/failures.h"
 #include "cache/local_cache.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -204,12 +203,6 @@ TEST_F(LocalCacheTest, AFileOfVersionZeroIsSetUp) {
     RawDatabase raw(empty);
     EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
     EXPECT_EQ(raw.text("SELECT count(*) FROM other"), "0");
-}
-
-TEST(LocalCacheLocationTest, UsesTheApplicationIdFolderOfTheDataDirectory) {
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/com.tavero.desk");
-    EXPECT_EQ(LocalCache::applicationSupportDirectory(), expected);
 }
 
 } // namespace

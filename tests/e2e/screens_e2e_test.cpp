@@ -4,8 +4,8 @@
 
 #include "main/root_view.h"
 #include "screens/home_screen_state.h"
-#include "screens/login_state.h"
-#include "screens/signup_state.h"
+#include "screens/login/login_state.h"
+#include "screens/signup/signup_state.h"
 
 #include <QQuickItem>
 #include <QQuickView>

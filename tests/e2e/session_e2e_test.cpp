@@ -3,6 +3,7 @@
 #include "e2e_fixture.h"
 
 #include "api/payloads.h"
+#include "screens/common/code_replies.h"
 
 namespace tavero::e2e {
 namespace {
@@ -12,11 +13,11 @@ TEST_F(EndToEndTest, SignUpByPhoneThenLogOutThenSignInByEmail) {
     ASSERT_FALSE(session->isSignedIn());
 
     const Json sent = test::waitFor(session->sendOtp(QStringLiteral("signup"), QStringLiteral("9123456780")));
-    const QString notice = payloads::codeSentNotice(sent);
+    const QString notice = screens::codeSentNotice(sent);
     ASSERT_TRUE(notice.startsWith(QStringLiteral("Dev code: "))) << notice.toStdString();
     const QString code = notice.mid(10);
     const Json proofReply = test::waitFor(session->verifyOtpSignup(code, QStringLiteral("9123456780")));
-    test::waitFor(session->completeOtpSignup(QStringLiteral("Meera Iyer"), payloads::proofFrom(proofReply),
+    test::waitFor(session->completeOtpSignup(QStringLiteral("Meera Iyer"), screens::proofFrom(proofReply),
                                              QStringLiteral("Idli House")));
     ASSERT_TRUE(session->isSignedIn());
     EXPECT_TRUE(session->online());

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApplicationDataPathTest, ReleaseAndDevelopmentUseFoldersOfTheirOwn) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString release = LocalCache::applicationSupportDirectory(identityFor("https://api.tavero.in", ""));
-    const QString development = LocalCache::applicationSupportDirectory(identityFor("https://127.0.0.1:8443", ""));
+    const QString release = applicationSupportDirectory(identityFor("https://api.tavero.in", ""));
+    const QString development = applicationSupportDirectory(identityFor("https://127.0.0.1:8443", ""));
     // The release keeps the folder (and so the file) that earlier releases used.
     EXPECT_EQ(release, base + QStringLiteral("/com.tavero.desk"));
     EXPECT_EQ(development, base + QStringLiteral("/com.tavero.desk.dev"));
@@ -59,10 +59,16 @@ TEST(ApplicationDataPathTest, ReleaseAndDevelopmentUseFoldersOfTheirOwn) {
               base + QStringLiteral("/com.tavero.desk/tavero_local.db"));
 }
 
-TEST(ApplicationDataPathTest, TheSharedCacheUsesThisBuildsFolder) {
+TEST(ApplicationDataPathTest, ThisBuildsFolderFollowsItsIdentity) {
     const ApplicationIdentity built = identityFor(build::baseUrl, build::extraCaPem);
     EXPECT_EQ(std::string_view(applicationIdentity().applicationId), std::string_view(built.applicationId));
-    EXPECT_EQ(LocalCache::applicationSupportDirectory(), LocalCache::applicationSupportDirectory(built));
+    EXPECT_EQ(applicationSupportDirectory(), applicationSupportDirectory(built));
+}
+
+TEST(ApplicationDataPathTest, UsesTheApplicationIdFolderOfTheDataDirectory) {
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/com.tavero.desk");
+    EXPECT_EQ(applicationSupportDirectory(), expected);
 }
 
 } // namespace

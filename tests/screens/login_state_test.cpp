@@ -1,7 +1,7 @@
 // The login screen's state against a real session and a scripted HTTPS server.
-#include "screens/login_state.h"
+#include "screens/login/login_state.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "screen_fixture.h"
 
 #include <QSignalSpy>

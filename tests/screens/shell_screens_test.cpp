@@ -1,6 +1,6 @@
 // The root and the sign-in screens loaded offscreen over a real session: what the slot
 // shows, what survives a notification, the signup page on the stack, and the keyboard.
-#include "api/failures.h"
+#include "core/failures.h"
 #include "main/root_view.h"
 #include "screen_fixture.h"
 

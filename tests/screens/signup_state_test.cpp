@@ -1,7 +1,7 @@
 // The signup page's state against a real session and a scripted HTTPS server.
-#include "screens/signup_state.h"
+#include "screens/signup/signup_state.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "screen_fixture.h"
 
 #include <QSignalSpy>
@@ -108,6 +108,8 @@ TEST_F(SignupStateTest, AStoredProofIsReusedWithoutANewVerification) {
     EXPECT_EQ(closes.count(), 1);
 }
 
+const QString codeNotVerified = QStringLiteral("That code could not be verified.");
+
 struct ProofCase {
     const char *name;
     const char *reply;
@@ -128,9 +130,9 @@ TEST_P(SignupProofTest, AVerificationWithoutAUsableProofRegistersNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SignupProofTest,
-                         ::testing::Values(ProofCase{"missing", R"({"ok":true})", messages::codeNotVerified},
-                                           ProofCase{"null", R"({"proof":null})", messages::codeNotVerified},
-                                           ProofCase{"empty", R"({"proof":""})", messages::codeNotVerified},
+                         ::testing::Values(ProofCase{"missing", R"({"ok":true})", codeNotVerified},
+                                           ProofCase{"null", R"({"proof":null})", codeNotVerified},
+                                           ProofCase{"empty", R"({"proof":""})", codeNotVerified},
                                            ProofCase{"number", R"({"proof":42})", messages::couldNotReach}),
                          [](const auto &info) { return std::string(info.param.name); });
 

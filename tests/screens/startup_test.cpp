@@ -1,6 +1,7 @@
 // Start-up as the host runs it: the root shows at once, and a cache that cannot be read
 // ends in a readable failure screen that names the file and leaves it alone.
 #include "cache/local_cache.h"
+#include "platform/application_identity.h"
 #include "main/app_main.h"
 #include "screen_fixture.h"
 
@@ -27,14 +28,14 @@ protected:
     StartupTest() {
         usePrivateHome();
         LocalCache::initDesktop();
-        QDir().mkpath(LocalCache::applicationSupportDirectory());
+        QDir().mkpath(platform::applicationSupportDirectory());
         QFile::remove(path);
     }
     ~StartupTest() override { QFile::remove(path); }
 
     const QString path =
         (usePrivateHome(),
-         QDir(LocalCache::applicationSupportDirectory()).filePath(QString::fromLatin1(LocalCache::fileName)));
+         QDir(platform::applicationSupportDirectory()).filePath(QString::fromLatin1(LocalCache::fileName)));
     QQuickView view;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "cache/local_cache.h"
 #include "platform/network_links.h"
 #include "session/session_controller.h"

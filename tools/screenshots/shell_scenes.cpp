@@ -2,7 +2,7 @@
 #include "scene.h"
 #include "stage.h"
 
-#include "api/failures.h"
+#include "core/failures.h"
 #include "main/root_view.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"

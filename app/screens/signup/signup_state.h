@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/form_state.h"
+#include "screens/common/form_state.h"
 
 
 namespace tavero::screens {

@@ -1,4 +1,4 @@
-#include "screens/components/progress_arc.h"
+#include "screens/common/components/progress_arc.h"
 
 #include <QEasingCurve>
 #include <QPainter>

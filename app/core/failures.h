@@ -67,12 +67,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The two texts of a NetworkException. The service client raises them; the sign-in and
+// sign-up forms also show the first for any failure that is not the service's own.
 namespace messages {
 inline const QString couldNotReach = QStringLiteral("Could not reach Tavero. Check your connection.");
 inline const QString tookTooLong = QStringLiteral("Tavero took too long to reply. Try again.");
-inline const QString sessionExpired = QStringLiteral("Session expired. Log in again.");
-inline const QString codeLoginRefused = QStringLiteral("Could not sign in with that code.");
-inline const QString codeNotVerified = QStringLiteral("That code could not be verified.");
 } // namespace messages
 
 // What the user reads for a failure. An ApiException or a NetworkException carries its own

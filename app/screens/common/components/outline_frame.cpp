@@ -1,4 +1,4 @@
-#include "screens/components/outline_frame.h"
+#include "screens/common/components/outline_frame.h"
 
 #include <QPainter>
 #include <QPainterPath>

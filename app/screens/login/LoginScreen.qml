@@ -18,7 +18,7 @@ Rectangle {
     function openSignup() {
         if (form.busy || !pageStack) return
         screen.focusBeforeSignup = Window.activeFocusItem
-        pageStack.push(Qt.resolvedUrl("SignupScreen.qml"), { session: screen.session })
+        pageStack.push(Qt.resolvedUrl("../signup/SignupScreen.qml"), { session: screen.session })
     }
 
     // The control that had the focus when the signup page opened; it gets it back when the

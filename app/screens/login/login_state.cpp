@@ -1,4 +1,4 @@
-#include "screens/login_state.h"
+#include "screens/login/login_state.h"
 
 #include "session/session_controller.h"
 

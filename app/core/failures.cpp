@@ -1,4 +1,4 @@
-#include "api/failures.h"
+#include "core/failures.h"
 
 namespace tavero {
 

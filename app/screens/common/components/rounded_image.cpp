@@ -1,4 +1,4 @@
-#include "screens/components/rounded_image.h"
+#include "screens/common/components/rounded_image.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "screens/signup_state.h"
+#include "screens/signup/signup_state.h"
 
-#include "api/payloads.h"
+#include "screens/common/code_replies.h"
 #include "session/session_controller.h"
 
 namespace tavero::screens {
@@ -59,7 +59,7 @@ void SignupState::verifyThenRegister() {
             if (!m_proof) {
                 const Json reply = co_await session->verifyOtpSignup(code, phone);
                 if (!alive) co_return;
-                m_proof = payloads::proofFrom(reply);
+                m_proof = proofFrom(reply);
             }
             co_await session->completeOtpSignup(name, *m_proof, restaurant);
         },

@@ -1,4 +1,4 @@
-#include "screens/components/tinted_icon.h"
+#include "screens/common/components/tinted_icon.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -1,7 +1,7 @@
-#include "screens/form_state.h"
+#include "screens/common/form_state.h"
 
-#include "api/failures.h"
-#include "api/payloads.h"
+#include "core/failures.h"
+#include "screens/common/code_replies.h"
 #include "session/session_controller.h"
 
 namespace tavero::screens {
@@ -78,7 +78,7 @@ void FormState::requestCode(const QString &intent) {
         [session = session(), intent, phone = phone().trimmed(), reply]() -> QCoro::Task<void> {
             *reply = co_await session->sendOtp(intent, phone);
         },
-        [this, reply] { codeWasSent(payloads::codeSentNotice(**reply)); });
+        [this, reply] { codeWasSent(codeSentNotice(**reply)); });
 }
 
 } // namespace tavero::screens
