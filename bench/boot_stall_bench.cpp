@@ -3,9 +3,9 @@
 // first build of its rows: the longest stall of the UI thread's event loop meanwhile,
 // measured by a 1 ms ticker on that loop (longest_stall_ms), and the wall time.
 #include "fixtures/desk_fixtures.h"
-#include "platform/network_links.h"
 #include "screens/home_screen_state.h"
 #include "session/session_controller.h"
+#include "support/scripted_links.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
@@ -24,11 +24,6 @@
 namespace {
 
 using namespace tavero;
-
-class NoLink final : public platform::LinkQuery {
-public:
-    QCoro::Task<QStringList> check() override { co_return QStringList{QStringLiteral("none")}; }
-};
 
 // One cache file per desk size, written once; removed before the application object goes.
 std::map<std::size_t, std::unique_ptr<test::TempCache>> caches;
@@ -68,7 +63,9 @@ void BootWithCachedDesk(benchmark::State &state) {
         {
             // Freeing the previous boot's desk (on this thread, untimed) leaves the same
             // free chunks behind as the seeding did.
-            SessionController session(SessionDependencies{cache.get(), std::nullopt, std::make_shared<NoLink>(), {}});
+            auto noLink = std::make_shared<test::ScriptedLinks>();
+            noLink->setUp(false);
+            SessionController session(SessionDependencies{cache.get(), std::nullopt, noLink, {}});
             test::waitFor(session.boot());
             HomeScreenState home;
             home.setSession(&session);
