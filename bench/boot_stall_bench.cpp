@@ -3,7 +3,7 @@
 // first build of its rows: the longest stall of the UI thread's event loop meanwhile,
 // measured by a 1 ms ticker on that loop (longest_stall_ms), and the wall time.
 #include "fixtures/desk_fixtures.h"
-#include "screens/home_screen_state.h"
+#include "screens/home/home_screen_state.h"
 #include "session/session_controller.h"
 #include "support/scripted_links.h"
 #include "support/temp_cache.h"

@@ -10,7 +10,7 @@
 //                    changes; the frame that shows it
 // Times are wall-clock, from the notification (or the action) to the frame's swap.
 #include "bench_desk.h"
-#include "screens/home_screen_state.h"
+#include "screens/home/home_screen_state.h"
 #include "theme/theme.h"
 
 #include <QDeadlineTimer>
@@ -59,7 +59,7 @@ public:
         view.setColor(theme::taveroTheme().pageBackground);
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(desk.session.get())}});
-        view.setSource(QUrl(QStringLiteral("qrc:/Tavero/screens/HomeScreen.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Tavero/screens/home/HomeScreen.qml")));
         if (!view.rootObject()) qFatal("the home screen did not load");
         view.resize(900, 1000);
         view.show();

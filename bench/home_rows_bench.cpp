@@ -10,9 +10,9 @@
 //   SwitchTab        picking another tab: its rows built and swapped in at once
 #include "api/payloads.h"
 #include "bench_desk.h"
-#include "screens/home_rows_model.h"
-#include "screens/home_screen_state.h"
-#include "screens/home_tabs.h"
+#include "screens/home/home_rows_model.h"
+#include "screens/home/home_screen_state.h"
+#include "screens/home/home_tabs.h"
 
 #include <QCoreApplication>
 

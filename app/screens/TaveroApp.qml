@@ -80,7 +80,7 @@ Rectangle {
         else if (screenKind === "splash")
             slot.setSource(Qt.resolvedUrl("Splash.qml"))
         else if (screenKind === "home")
-            slot.setSource(Qt.resolvedUrl("HomeScreen.qml"), { session: session })
+            slot.setSource(Qt.resolvedUrl("home/HomeScreen.qml"), { session: session })
         else
             slot.setSource(Qt.resolvedUrl("login/LoginScreen.qml"), { session: session, pageStack: pages })
     }

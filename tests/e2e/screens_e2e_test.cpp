@@ -3,7 +3,7 @@
 #include "e2e_fixture.h"
 
 #include "main/root_view.h"
-#include "screens/home_screen_state.h"
+#include "screens/home/home_screen_state.h"
 #include "screens/login/login_state.h"
 #include "screens/signup/signup_state.h"
 

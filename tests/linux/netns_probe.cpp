@@ -14,7 +14,7 @@
 
 #include "cache/local_cache.h"
 #include "platform/plugin_registry.h"
-#include "screens/home_screen_state.h"
+#include "screens/home/home_screen_state.h"
 #include "session/session_controller.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The home body's list model reports only what changed, so unchanged rows keep their delegates.
-#include "screens/home_rows_model.h"
+#include "screens/home/home_rows_model.h"
 
-#include "screens/home_tabs.h"
+#include "screens/home/home_tabs.h"
 #include "support/qt_printers.h"
 
 #include <QAbstractItemModelTester>

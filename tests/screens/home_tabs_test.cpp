@@ -1,5 +1,5 @@
 // What the home screen's tabs show, row by row, for small desks.
-#include "screens/home_tabs.h"
+#include "screens/home/home_tabs.h"
 
 #include "api/payloads.h"
 #include "support/qt_printers.h"

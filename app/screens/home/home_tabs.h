@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "screens/home_row.h"
+#include "screens/home/home_row.h"
 
 #include <QDateTime>
 #include <QString>

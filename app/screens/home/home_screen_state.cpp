@@ -1,4 +1,4 @@
-#include "screens/home_screen_state.h"
+#include "screens/home/home_screen_state.h"
 
 #include "api/payloads.h"
 #include "api/release_aside.h"

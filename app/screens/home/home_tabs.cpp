@@ -1,4 +1,4 @@
-#include "screens/home_tabs.h"
+#include "screens/home/home_tabs.h"
 
 #include "api/payloads.h"
 #include "api/text_form.h"

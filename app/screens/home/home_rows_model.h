@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/home_row.h"
+#include "screens/home/home_row.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

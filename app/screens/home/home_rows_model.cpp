@@ -1,4 +1,4 @@
-#include "screens/home_rows_model.h"
+#include "screens/home/home_rows_model.h"
 
 #include <QThreadPool>
 

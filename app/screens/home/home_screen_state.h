@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/home_rows_model.h"
-#include "screens/home_tabs.h"
+#include "screens/home/home_rows_model.h"
+#include "screens/home/home_tabs.h"
 #include "session/session_controller.h"
 
 #include <QCoro/QCoroTask>
