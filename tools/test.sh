@@ -25,8 +25,10 @@ export TAVERO_CACHE_KILLS=$kills
 
 bash tools/setup.sh
 build_dir=build/test
+# Optimised as a release is, with line tables only for the debug information (-g1): enough for
+# a failure's stack trace, and about a fifth less compile time than full debug information.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_BUILD_TESTS=ON \
-      -DTAVERO_BUILD_BENCHMARKS=ON
+      -DTAVERO_BUILD_BENCHMARKS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build_dir" --parallel "$(nproc)"
 # Every QML file of the module through qmllint (the App_qmllint target): any warning fails the
 # run but one that Qt 6.4 itself causes. Its type information for Qt.labs.qmlmodels names
@@ -51,7 +53,8 @@ bench/run.sh --smoke "$build_dir"
 # the programs of the service client, cache (with the kill test), session, platform, colour
 # maths and link classifier, and the tests that start the real tavero_app; the screen and
 # end-to-end programs, whose build would not fit the CI budget a second time, run in the
-# plain suite only. -O0 keeps this build about as cheap as the plain one. The suppressions
+# plain suite only. -O0 keeps this build about as cheap as the plain one, and line tables
+# (-g1) are all the reports need for file and line. The suppressions
 # name leaks that live wholly inside Qt Quick's caches and OpenSSL's per-thread state (see
 # the file).
 sanitize_dir=build/sanitize
@@ -62,7 +65,7 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVERO_BUILD_TESTS=ON -DTAVERO_BUILD_DEVSERVICE=OFF \
-      -DCMAKE_CXX_FLAGS="-O0 $sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers"
+      -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS="-O0 $sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers"
 cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${sanitized_programs[@]}"
 # Programs outside the list are not built; CTest names them <program>_NOT_BUILT.
 host_tests='^(HostWindowTest|SingleInstanceTest)\.'
