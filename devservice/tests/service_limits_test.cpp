@@ -96,7 +96,9 @@ TEST_P(BodyLimit, HoldsForEveryTransfer) {
     }
     ASSERT_TRUE(reply.ok) << "no reply";
     EXPECT_EQ(reply.status, c.status) << reply.body;
-    if (c.status == 413) EXPECT_EQ(reply.json.value("error", ""), "The request is too large.");
+    if (c.status == 413) {
+        EXPECT_EQ(reply.json.value("error", ""), "The request is too large.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
