@@ -14,7 +14,7 @@
 #include <httplib.h>
 
 #include <pthread.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): sigset_t and sigwait are POSIX, not <csignal>
 #include <sys/stat.h>
 
 #include <cstdio>

@@ -16,7 +16,7 @@ class PasswordTries {
 public:
     static constexpr int kPerAccount = 5;
     static constexpr int kPerAddress = 20;
-    static constexpr std::int64_t kWindowSeconds = 15 * 60;
+    static constexpr std::int64_t kWindowSeconds = std::int64_t{15} * 60;
 
     // False while either the account or the address has used up its tries in the window.
     bool allowed(const std::string &account, const std::string &address, std::int64_t now);

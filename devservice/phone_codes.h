@@ -15,11 +15,11 @@ enum class CodeIntent { Login, Signup };
 // thrown as ApiError.
 class PhoneCodes {
 public:
-    static constexpr std::int64_t kCodeLifetimeSeconds = 5 * 60;
+    static constexpr std::int64_t kCodeLifetimeSeconds = std::int64_t{5} * 60;
     static constexpr int kTriesPerCode = 5;
     static constexpr std::int64_t kSendWindowSeconds = 60;
     static constexpr int kSendsPerWindow = 3;
-    static constexpr std::int64_t kProofLifetimeSeconds = 10 * 60;
+    static constexpr std::int64_t kProofLifetimeSeconds = std::int64_t{10} * 60;
 
     explicit PhoneCodes(Store &store) : m_store(store) {}
 

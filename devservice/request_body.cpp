@@ -6,7 +6,7 @@ namespace tavero::devservice {
 namespace {
 
 // How much of a refused body is still read (decoded bytes) before the service stops.
-constexpr std::size_t kDrainBytes = 1024 * 1024;
+constexpr std::size_t kDrainBytes = std::size_t{1024} * 1024;
 
 std::string read(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
                  bool keep) {

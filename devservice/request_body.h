@@ -10,7 +10,7 @@
 namespace tavero::devservice {
 
 // The largest body the service takes: replies and requests are small JSON documents.
-inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024;
 
 // The body of the request, decoded. Throws ApiError: 415 for a Content-Encoding the service
 // does not decode, 413 for a body over kMaxBodyBytes, 400 for a transfer that breaks off.

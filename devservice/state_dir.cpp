@@ -51,7 +51,7 @@ bool certificateUsable(const fs::path &path) {
     if (!file) return false;
     std::unique_ptr<X509, void (*)(X509 *)> cert(PEM_read_X509(file.get(), nullptr, nullptr, nullptr), &X509_free);
     if (!cert) return false;
-    std::time_t tomorrow = std::time(nullptr) + 24 * 60 * 60;
+    std::time_t tomorrow = std::time(nullptr) + std::time_t{24} * 60 * 60;
     return X509_cmp_time(X509_get0_notAfter(cert.get()), &tomorrow) > 0;
 }
 

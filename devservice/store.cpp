@@ -265,7 +265,7 @@ int Store::sendsSince(const std::string &phone, std::int64_t since) {
 
 void Store::recordSend(const std::string &phone, std::int64_t at) {
     // Old records no longer count toward any limit.
-    Statement prune(m_db, "DELETE FROM code_sends WHERE sent_at < ?", {at - 24 * 60 * 60});
+    Statement prune(m_db, "DELETE FROM code_sends WHERE sent_at < ?", {at - std::int64_t{24} * 60 * 60});
     prune.step();
     Statement st(m_db, "INSERT INTO code_sends(phone, sent_at) VALUES(?, ?)", {phone, at});
     st.step();

@@ -89,7 +89,7 @@ void addTestRoutes(httplib::Server &server, DeskService &desk, TestSwitches &swi
                     else if (const auto phone = textMember(body, "phone"); !phone.empty())
                         revoked = desk.revokeByPhone(phone);
                     else
-                        throw ApiError(400, "Give \"email\", \"phone\" or \"all\": true.");
+                        throw ApiError(400, R"(Give "email", "phone" or "all": true.)");
                     if (revoked < 0) throw ApiError(404, "No account has that e-mail address or mobile number.");
                     return Json{{"revoked", revoked}};
                 }));

@@ -16,6 +16,8 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
+  clang-format-14            # tools/check-format.sh
+  clang-tidy-14              # tools/check-tidy.sh
 )
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.

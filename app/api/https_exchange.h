@@ -32,8 +32,8 @@ struct HttpsReply {
 
 // Bounds on what a reply may hold, checked while it arrives: the status line and headers of
 // one reply, and its body after decompression. The busiest real dashboard is a few MiB.
-inline constexpr std::size_t maxReplyHeaderBytes = 64 * 1024;
-inline constexpr std::size_t maxReplyBodyBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t maxReplyHeaderBytes = std::size_t{64} * 1024;
+inline constexpr std::size_t maxReplyBodyBytes = std::size_t{64} * 1024 * 1024;
 
 // At most this many redirects in a row; each must stay on the endpoint's own origin.
 inline constexpr int maxRedirects = 5;

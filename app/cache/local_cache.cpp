@@ -182,7 +182,7 @@ void LocalCache::initDesktop(DirectoryLocator sharedDirectory) {
 
 LocalCache &LocalCache::instance() {
     // Deliberately never destroyed: the connection lives as long as the process.
-    static LocalCache *shared = new LocalCache();
+    static auto *shared = new LocalCache();
     return *shared;
 }
 

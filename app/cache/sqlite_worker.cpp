@@ -58,7 +58,7 @@ void SqliteWorker::post(std::function<void()> job) {
 QObject *SqliteWorker::resumerOfThisThread() {
     // Made once per calling thread and never deleted: a resumption may still be queued to
     // it while the process ends, and deleting it then would touch Qt's ended thread data.
-    static thread_local QObject *const resumer = new QObject;
+    static thread_local auto *const resumer = new QObject;
     return resumer;
 }
 

@@ -75,8 +75,8 @@ public:
     using Result = std::invoke_result_t<Job &>;
 
     Call(SqliteWorker &worker, Job job) : m_worker(&worker), m_job(std::move(job)) {}
-    Call(Call &&) = default;
-    Call &operator=(Call &&) = default;
+    Call(Call &&) noexcept = default;
+    Call &operator=(Call &&) noexcept = default;
     ~Call() {
         if (m_outcome) m_outcome->abandoned = true;
     }

@@ -13,7 +13,7 @@ void PluginRegistry::registerChannel(const QString &pluginKey, const QString &ch
     if (m_handlers.contains(channel))
         throw std::invalid_argument("channel already registered: " + channel.toStdString());
     m_channelOfPlugin.insert(pluginKey, channel);
-    m_handlers.insert(channel, std::move(handler));
+    m_handlers.emplace(channel, std::move(handler));
 }
 
 bool PluginRegistry::hasChannel(const QString &channel) const {

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 
 #include <dirent.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, not <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +193,9 @@ std::map<std::string, double> runOnce(const std::string &shim, const std::vector
 
 } // namespace
 
+// A bad argument or a failed run ends the probe with the exception's message, which is all a
+// benchmark helper needs.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::string shim;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char *kDemoEmail = "demo@tavero.test";
 constexpr const char *kDemoPassword = "tavero-demo";
-constexpr std::size_t kLimit = 64 * 1024;
+constexpr std::size_t kLimit = std::size_t{64} * 1024;
 
 // The peak resident memory of a process, in KiB.
 long peakMemoryKiB(pid_t pid) {
@@ -51,7 +51,7 @@ Reply toReply(const httplib::Result &result) {
 
 // Sends `body` in chunks of 16 KiB (Transfer-Encoding: chunked, no length announced).
 Reply postChunked(const ServiceProcess &service, const std::string &path, std::size_t total, char fill = ' ') {
-    const std::string chunk(16 * 1024, fill);
+    const std::string chunk(std::size_t{16} * 1024, fill);
     auto client = service.client();
     return toReply(client->Post(
         path.c_str(),
@@ -96,7 +96,9 @@ TEST_P(BodyLimit, HoldsForEveryTransfer) {
     }
     ASSERT_TRUE(reply.ok) << "no reply";
     EXPECT_EQ(reply.status, c.status) << reply.body;
-    if (c.status == 413) EXPECT_EQ(reply.json.value("error", ""), "The request is too large.");
+    if (c.status == 413) {
+        EXPECT_EQ(reply.json.value("error", ""), "The request is too large.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BodyCase{"length at the limit", kLimit, false, false, 200},
                       BodyCase{"length over the limit", kLimit + 1, false, false, 413},
                       BodyCase{"gzip at the limit", kLimit, false, true, 200},
-                      BodyCase{"gzip expanding past the limit", 200 * 1024, false, true, 413},
-                      BodyCase{"chunks past the limit", 80 * 1024, true, false, 413}),
+                      BodyCase{"gzip expanding past the limit", std::size_t{200} * 1024, false, true, 413},
+                      BodyCase{"chunks past the limit", std::size_t{80} * 1024, true, false, 413}),
     [](const auto &info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -118,14 +120,14 @@ TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
     const long before = peakMemoryKiB(service.pid());
     ASSERT_GT(before, 0);
 
-    const std::size_t huge = 256u * 1024 * 1024;
+    const std::size_t huge = std::size_t{256} * 1024 * 1024;
     postChunked(service, "/api/native/login", huge);
     postChunked(service, "/no/such/address", huge);
     {
         // 60 MB of zeros compress to about 60 KB.
         auto client = service.client();
         client->set_compress(true);
-        client->Post("/api/native/login", std::string(60u * 1000 * 1000, '\0'), "application/json");
+        client->Post("/api/native/login", std::string(std::size_t{60} * 1000 * 1000, '\0'), "application/json");
     }
     const long after = peakMemoryKiB(service.pid());
     EXPECT_LT(after - before, 32 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";

@@ -41,6 +41,7 @@ TEST(ServiceLoad, MeKeepsItsP99WhileClientsTypeWrongPasswords) {
     std::vector<double> loginTimes;
     std::atomic<int> running{kClients};
     std::vector<std::thread> clients;
+    clients.reserve(kClients);
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             for (int t = 0; t < kTriesEach; ++t) {

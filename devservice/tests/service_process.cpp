@@ -1,7 +1,7 @@
 #include "service_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, not <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +68,7 @@ ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
         const int log = ::open(m_logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (log >= 0) ::dup2(log, STDERR_FILENO);
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (auto &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);

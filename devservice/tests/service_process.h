@@ -15,6 +15,9 @@ namespace tavero::devservice::testing {
 using Json = nlohmann::ordered_json;
 
 // One reply as a test sees it. ok is false when the exchange itself failed (no reply).
+// Its implicit noexcept members reach nlohmann::json's, whose code (the destructor frees
+// children through a std::vector) clang-tidy sees may throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Reply {
     bool ok = false;
     int status = 0;

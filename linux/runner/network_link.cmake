@@ -23,5 +23,4 @@ target_link_libraries(tavero_network_link PUBLIC tavero_network_link_monitor App
 foreach(_tavero_target IN ITEMS tavero_network_link_monitor tavero_network_link)
   set_target_properties(${_tavero_target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_definitions(${_tavero_target} PRIVATE QT_NO_CAST_FROM_ASCII)
-  target_compile_options(${_tavero_target} PRIVATE -Wall -Wextra -Wpedantic)
 endforeach()

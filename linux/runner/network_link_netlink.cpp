@@ -14,7 +14,7 @@ namespace tavero::linuxhost {
 namespace {
 
 // Large enough for a dump datagram of the kernel (it sizes them from the reader's buffer).
-constexpr std::size_t receiveBufferBytes = 64 * 1024;
+constexpr std::size_t receiveBufferBytes = std::size_t{64} * 1024;
 // A generous socket queue, so a burst of changes (a VPN coming up, a dock plugged in)
 // rarely overruns it.
 constexpr int socketQueueBytes = 1024 * 1024;

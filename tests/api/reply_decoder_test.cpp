@@ -37,10 +37,14 @@ TEST_P(DecodeReplyTest, Sorts) {
         EXPECT_EQ(e.statusCode, c.status);
     } catch (const FormatFailure &e) {
         EXPECT_EQ(c.outcome, Outcome::Format) << e.what();
-        if (!c.expected.empty()) EXPECT_EQ(e.what(), c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(e.what(), c.expected);
+        }
     } catch (const TypeFailure &e) {
         EXPECT_EQ(c.outcome, Outcome::Type) << e.what();
-        if (!c.expected.empty()) EXPECT_EQ(e.what(), c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(e.what(), c.expected);
+        }
     }
 }
 

@@ -387,8 +387,8 @@ TEST_F(TaveroApiTest, ARedirectNeverCarriesTheCredentialsOffTheOrigin) {
 }
 
 TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
-    const QByteArray kib16(16 * 1024, ' ');
-    const QByteArray zeros(80 * 1024 * 1024, '0');
+    const QByteArray kib16(qsizetype{16} * 1024, ' ');
+    const QByteArray zeros(qsizetype{80} * 1024 * 1024, '0');
     const QByteArray bomb = qCompress(zeros).mid(4); // a zlib stream: 80 MiB from about 80 KiB
     struct Case {
         const char *name;
@@ -399,8 +399,8 @@ TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
          {.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n", .repeat = "4000\r\n" + kib16 + "\r\n"}},
         {"declared length over the limit", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", .repeat = kib16}},
         {"endless headers", {.raw = "HTTP/1.1 200 OK\r\n", .repeat = "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}},
-        {"one endless header line", {.raw = "HTTP/1.1 200 OK\r\nX-Filler: ", .repeat = QByteArray(16 * 1024, 'a')}},
-        {"endless status line", {.raw = "HTTP/1.1 200 ", .repeat = QByteArray(16 * 1024, 'a')}},
+        {"one endless header line", {.raw = "HTTP/1.1 200 OK\r\nX-Filler: ", .repeat = QByteArray(qsizetype{16} * 1024, 'a')}},
+        {"endless status line", {.raw = "HTTP/1.1 200 ", .repeat = QByteArray(qsizetype{16} * 1024, 'a')}},
         {"compression bomb", {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
                               "Content-Length: " + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb}},
     };
@@ -415,7 +415,7 @@ TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
 
 TEST_F(TaveroApiTest, ATenMebibyteDashboardStillLoads) {
     Json orders = Json::array();
-    while (orders.size() * 100 < 10u * 1024 * 1024)
+    while (orders.size() * 100 < std::size_t{10} * 1024 * 1024)
         orders.push_back({{"table", "T" + std::to_string(orders.size())}, {"status", "open"}, {"channel", "dine-in"},
                           {"totalLabel", "₹12,40,000"}, {"note", std::string(20, 'x')}});
     const QByteArray body = QByteArray::fromStdString(Json{{"orders", orders}}.dump());

@@ -36,7 +36,7 @@ TEST_F(ScreensEndToEndTest, CodeSignInThenOfflineThenLogOut) {
     show(*session);
     ASSERT_TRUE(becomes("login"));
 
-    screens::LoginState *login = find<screens::LoginState>();
+    auto *login = find<screens::LoginState>();
     ASSERT_NE(login, nullptr);
     login->setPhone(QStringLiteral(" 9876543210 "));
     login->sendPhoneCode();
@@ -46,7 +46,7 @@ TEST_F(ScreensEndToEndTest, CodeSignInThenOfflineThenLogOut) {
     login->verifyPhoneCode();
     ASSERT_TRUE(becomes("home"));
 
-    HomeScreenState *home = find<HomeScreenState>();
+    auto *home = find<HomeScreenState>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->title(), QStringLiteral("Saffron Table, Indiranagar"));
     EXPECT_EQ(home->statusLabel(), QStringLiteral("Online"));
@@ -114,7 +114,7 @@ TEST_F(ScreensEndToEndTest, ARestartWithTheServiceDownShowsTheCachedDesk) {
     auto restarted = startSession();
     show(*restarted);
     ASSERT_TRUE(becomes("home"));
-    HomeScreenState *home = find<HomeScreenState>();
+    auto *home = find<HomeScreenState>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->statusLabel(), QStringLiteral("Offline · cached"));
     EXPECT_EQ(home->title(), QStringLiteral("Saffron Table, Indiranagar"));

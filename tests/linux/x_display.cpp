@@ -52,7 +52,7 @@ bool XConnection::ok() const { return !xcb_connection_has_error(m_connection) &&
 xcb_atom_t XConnection::atom(const char *name) const {
     auto answer = reply(xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return answer ? answer->atom : XCB_ATOM_NONE;
+    return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string XConnection::windowName(xcb_window_t window) const {
@@ -92,7 +92,7 @@ std::optional<xcb_window_t> XConnection::windowNamed(const std::string &title) c
 
 xcb_window_t XConnection::inputFocus() const {
     auto answer = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    return answer ? answer->focus : XCB_WINDOW_NONE;
+    return answer ? answer->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 bool XConnection::focusIsIn(xcb_window_t window) const {

@@ -12,7 +12,7 @@
 namespace tavero::platform {
 namespace {
 
-MethodHandler answering(QStringList names) {
+MethodHandler answering(const QStringList &names) {
     return [names](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
         const QVariant answer(names);
         co_return answer;
@@ -79,8 +79,7 @@ TEST(LinkQueryTest, AnAnswerThatIsNotAListOfNamesIsAFailedQuery) {
         shared.clear();
         shared.registerChannel(QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel),
                                [answer = c.answer](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                                   const QVariant copy = answer;
-                                   co_return copy;
+                                   co_return answer;
                                });
         if (c.expected) EXPECT_EQ(tavero::test::waitFor(query.check()), *c.expected) << c.name;
         else EXPECT_ANY_THROW(tavero::test::waitFor(query.check())) << c.name;

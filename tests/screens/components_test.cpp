@@ -126,7 +126,7 @@ Rectangle {
     ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QQuickItem *icon = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("icon"));
+    auto *icon = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("icon"));
     ASSERT_NE(icon, nullptr);
     // Set here: a data: URL cannot hold the slashes of the icon's address.
     icon->setProperty("source", QUrl(QStringLiteral("qrc:/Tavero/assets/icons/filled/home.svg")));

@@ -234,7 +234,7 @@ TEST_F(HomeScreenTest, SyncLineAgesWithTheScreensClockAtEachNotification) {
     link->setUp(false); // a refresh that only finds no link still rebuilds the screen
     refreshAndSettle();
     EXPECT_EQ(rowText(1, "text"), QStringLiteral("Tue, 22 Dec · Synced 5m ago"));
-    state()->setClock([] { return present.addSecs(3 * 3600); });
+    state()->setClock([] { return present.addSecs(qint64{3} * 3600); });
     refreshAndSettle();
     EXPECT_EQ(rowText(1, "text"), QStringLiteral("Tue, 22 Dec · Synced 3h ago"));
 }

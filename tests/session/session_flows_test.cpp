@@ -203,7 +203,7 @@ TEST_F(SessionTest, RefusedLoginReachesTheCallerAndChangesNothing) {
     bootSignedIn("old");
     store("marker", 1);
     server.route({{"/api/native/login", ScriptedReply::json(401, R"({"error":"Wrong e-mail or password."})")}});
-    const ApiException e = failureOf<ApiException>(session().login(QStringLiteral("a"), QStringLiteral("b")));
+    const auto e = failureOf<ApiException>(session().login(QStringLiteral("a"), QStringLiteral("b")));
     EXPECT_EQ(e.message, QStringLiteral("Wrong e-mail or password."));
     EXPECT_EQ(e.statusCode, 401);
     EXPECT_EQ(session().token(), QStringLiteral("old"));
@@ -272,7 +272,7 @@ TEST_F(SessionTest, CodeLoginNeedsATokenText) {
     for (const char *reply : {R"({})", R"({"token":null})", R"({"token":7})"}) {
         seen.clear();
         server.route({{"/api/native/otp/verify", ScriptedReply::json(200, reply)}});
-        const ApiException e =
+        const auto e =
             failureOf<ApiException>(session().verifyOtpLogin(QStringLiteral("123456"), QStringLiteral("9876543210")));
         EXPECT_EQ(e.message, QStringLiteral("Could not sign in with that code.")) << reply;
         EXPECT_EQ(e.statusCode, 0);

@@ -119,6 +119,7 @@ TEST_P(SessionViewTest, ReadsTheDeskThroughTheStatsView) {
     test::waitFor(session().boot());
     const auto tables = [](const std::vector<Json> &entries) {
         std::vector<std::string> names;
+        names.reserve(entries.size());
         for (const Json &entry : entries) names.push_back(entry.value("table", ""));
         return names;
     };

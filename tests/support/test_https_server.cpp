@@ -99,11 +99,11 @@ TestHttpsServer::TestHttpsServer() : m_server(new QSslServer(this)) {
 TestHttpsServer::~TestHttpsServer() = default;
 
 void TestHttpsServer::reply(ScriptedReply scripted) {
-    m_handler = [scripted](const RecordedRequest &) { return scripted; };
+    m_handler = [scripted = std::move(scripted)](const RecordedRequest &) { return scripted; };
 }
 
 void TestHttpsServer::route(QList<QPair<QByteArray, ScriptedReply>> routes) {
-    m_handler = [routes](const RecordedRequest &request) {
+    m_handler = [routes = std::move(routes)](const RecordedRequest &request) {
         for (const auto &[path, scripted] : routes)
             if (path == request.path) return scripted;
         return ScriptedReply::json(404, R"({"error":"Not found."})");

@@ -59,7 +59,7 @@ CertificatePair makeLoopbackCertificate(int validDays) {
     check(bn != nullptr && BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get())) != nullptr, "serial");
     BN_free(bn);
 
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60 * 60);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), long{-60} * 60);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), static_cast<long>(validDays) * 24 * 60 * 60);
     check(X509_set_pubkey(cert.get(), key.get()) == 1, "public key");
 

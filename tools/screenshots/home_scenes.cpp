@@ -28,7 +28,7 @@ void cacheDesk(Stage &stage, const Json &desk, int minutesAgo) {
     test::waitFor(cache.put(QStringLiteral("user"), desk["me"]["user"]));
     test::waitFor(cache.put(QStringLiteral("venue"), desk["me"]["venue"]));
     test::waitFor(cache.put(QStringLiteral("dashboard"), desk["dashboard"]));
-    const QString synced = toIsoLocalText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+    const QString synced = toIsoLocalText(QDateTime::currentDateTime().addSecs(qint64{-60} * minutesAgo));
     test::waitFor(cache.put(QStringLiteral("lastSyncedAt"), Json(synced.toStdString())));
 }
 

@@ -20,7 +20,7 @@ Stage::Stage(QSize windowSize)
     m_view.resize(windowSize);
     showRoot(m_view, *m_session);
     m_view.show();
-    QTest::qWaitForWindowExposed(&m_view);
+    if (!QTest::qWaitForWindowExposed(&m_view)) qWarning("screenshots: the stage's window was never exposed");
 }
 
 Stage::~Stage() = default;
