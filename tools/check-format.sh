@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every C++ file git tracks is laid out as .clang-format says (clang-format 14;
-# a folder's own .clang-format applies below it). Prints the files that differ and exits 1.
+# the one .clang-format at the root). Prints the files that differ and exits 1.
 #
 #   tools/check-format.sh          check only
 #   tools/check-format.sh --fix    reformat those files in place

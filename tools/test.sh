@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, headless. Safe to run on a fresh Debian 12 machine:
-# it installs what is missing first. After the suite come the robustness runs: its core built
-# again with AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), and each fuzz
-# target for a few seconds (build/fuzz). The cache kill test runs in both suites.
+# Builds everything, checks it with clang-tidy and runs every test, headless. Safe to run on a
+# fresh Debian 12 machine: it installs what is missing first. After the suite come the
+# robustness runs: its core built again with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/sanitize), and each fuzz target for a few seconds (build/fuzz). The cache kill test
+# runs in both suites.
 #
 #   tools/test.sh [--kills N] [--fuzz-seconds N]
 #
@@ -30,6 +31,9 @@ build_dir=build/test
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_BUILD_TESTS=ON \
       -DTAVERO_BUILD_BENCHMARKS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build_dir" --parallel "$(nproc)"
+# clang-tidy (.clang-tidy) over the code that ships, app/ and linux/: any finding fails the
+# run. `tools/check-tidy.sh build/test app linux devservice tests bench` checks the rest too.
+tools/check-tidy.sh "$build_dir" app linux
 # Every QML file of the module through qmllint (the App_qmllint target): any warning fails the
 # run but one that Qt 6.4 itself causes. Its type information for Qt.labs.qmlmodels names
 # DelegateChooser's base class, QQmlAbstractDelegateComponent, which no module declares; the
