@@ -8,6 +8,7 @@
 #include "api/payloads.h"
 #include "api/text_form.h"
 #include "screens/common/code_replies.h"
+#include "screens/home/home_tabs.h"
 #include "fuzz_support.h"
 
 using namespace tavero;
@@ -32,17 +33,17 @@ void checkLenientReaders(const Json &doc) {
     const std::vector<Json> tickets = payloads::objectEntries(stats, "kitchen");
     for (const Json &entry : orders) {
         check(entry.is_object(), "order entries are objects");
-        const payloads::OrderEntryView view = payloads::orderEntryView(entry);
+        const home::OrderEntryView view = home::orderEntryView(entry);
         check(!present(entry, "table") ? view.title == QStringLiteral("Order") : view.title == textForm(entry["table"]),
               "an order's title is its table, default Order");
         check(view.subtitle.contains(QStringLiteral(" \u00B7 ")), "an order's second line joins two parts");
     }
     for (const Json &ticket : tickets) {
-        const payloads::KitchenTicketView view = payloads::kitchenTicketView(ticket);
+        const home::KitchenTicketView view = home::kitchenTicketView(ticket);
         check(view.badge == view.badge.toUpper(), "a ticket's badge is in capitals");
-        check(view.items == payloads::kitchenItemsText(ticket), "a ticket lists its items text");
+        check(view.items == home::kitchenItemsText(ticket), "a ticket lists its items text");
     }
-    const payloads::DayFigures figures = payloads::dayFigures(stats, orders.size(), tickets.size());
+    const home::DayFigures figures = home::dayFigures(stats, orders.size(), tickets.size());
     if (!present(stats, "openOrders")) check(figures.openOrders == QString::number(orders.size()), "open orders default to the count of entries");
     if (!present(stats, "kitchenTickets")) check(figures.kitchenTickets == QString::number(tickets.size()), "kitchen tickets default to the count of tickets");
     if (!present(stats, "salesTodayLabel")) check(figures.sales == QStringLiteral("₹0"), "sales default to ₹0");

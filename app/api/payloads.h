@@ -9,7 +9,8 @@
 
 // How the application reads the documents of the service. Every reader is lenient: a
 // missing (or null) member takes its default, and members marked as "any type" are shown
-// in their text form. The session and the screens share these rules.
+// in their text form. The session and the screens share these rules; how a screen words
+// what it read (a bill's defaults, say) is the screen's own.
 namespace tavero::payloads {
 
 // The object holding the desk's figures and lists: the dashboard's "stats" member when that
@@ -28,34 +29,6 @@ void forEachObjectEntry(const Json &stats, const char *key, Visit visit) {
 
 // The same entries, copied.
 [[nodiscard]] std::vector<Json> objectEntries(const Json &stats, const char *key);
-
-// The four figures of the Home tab. Counts sent by the service win over the list lengths.
-struct DayFigures {
-    QString sales;
-    QString bills;
-    QString openOrders;
-    QString kitchenTickets;
-};
-[[nodiscard]] DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount);
-
-// One open bill as the Orders tab shows it.
-struct OrderEntryView {
-    QString title;    // "table", default "Order"
-    QString subtitle; // "status" · "channel" (defaults "" and "desk")
-    QString amount;   // "totalLabel", default "₹0"
-};
-[[nodiscard]] OrderEntryView orderEntryView(const Json &entry);
-
-// One kitchen ticket as the Kitchen tab shows it.
-struct KitchenTicketView {
-    QString title; // "table", default "Kitchen"
-    QString badge; // "status" in capitals, default "NEW"
-    QString items; // "2× Paneer Tikka, 1× Jeera Rice"; empty when there is nothing to list
-};
-[[nodiscard]] KitchenTicketView kitchenTicketView(const Json &ticket);
-
-// The ticket's item lines joined into one text, or empty.
-[[nodiscard]] QString kitchenItemsText(const Json &ticket);
 
 // The member `key` of a reply that must be an object when present. Absent or null gives
 // nullopt; any other type throws TypeFailure.

@@ -261,5 +261,62 @@ TEST(TopBarTest, NamesAndStatus) {
     EXPECT_EQ(statusLabel(false), QStringLiteral("Offline · cached"));
 }
 
+TEST(DayFiguresTest, ServiceCountsWinOverListLengths) {
+    const DayFigures sent = dayFigures(Json::parse(R"({"salesTodayLabel":"₹12,400","billsToday":12.0,"openOrders":7,"kitchenTickets":0})"), 2, 3);
+    EXPECT_EQ(sent.sales, QStringLiteral("₹12,400"));
+    EXPECT_EQ(sent.bills, QStringLiteral("12.0"));
+    EXPECT_EQ(sent.openOrders, QStringLiteral("7"));
+    EXPECT_EQ(sent.kitchenTickets, QStringLiteral("0"));
+
+    const DayFigures defaults = dayFigures(Json::parse(R"({"billsToday":null})"), 2, 3);
+    EXPECT_EQ(defaults.sales, QStringLiteral("₹0"));
+    EXPECT_EQ(defaults.bills, QStringLiteral("0"));
+    EXPECT_EQ(defaults.openOrders, QStringLiteral("2"));
+    EXPECT_EQ(defaults.kitchenTickets, QStringLiteral("3"));
+}
+
+TEST(OrderEntryViewTest, DefaultsAndTextForms) {
+    const OrderEntryView bare = orderEntryView(Json::parse(R"({"table":7})"));
+    EXPECT_EQ(bare.title, QStringLiteral("7"));
+    EXPECT_EQ(bare.subtitle, QStringLiteral(" · desk"));
+    EXPECT_EQ(bare.amount, QStringLiteral("₹0"));
+
+    const OrderEntryView full = orderEntryView(
+        Json::parse(R"({"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹1,240"})"));
+    EXPECT_EQ(full.title, QStringLiteral("T4"));
+    EXPECT_EQ(full.subtitle, QStringLiteral("open · dine-in"));
+    EXPECT_EQ(full.amount, QStringLiteral("₹1,240"));
+    EXPECT_EQ(orderEntryView(Json::object()).title, QStringLiteral("Order"));
+}
+
+struct KitchenCase {
+    const char *ticket;
+    const char *title;
+    const char *badge;
+    const char *items;
+};
+
+class KitchenTicketViewTest : public ::testing::TestWithParam<KitchenCase> {};
+
+TEST_P(KitchenTicketViewTest, Reads) {
+    const auto &[ticket, title, badge, items] = GetParam();
+    const KitchenTicketView view = kitchenTicketView(Json::parse(ticket));
+    EXPECT_EQ(view.title, QString::fromUtf8(title)) << ticket;
+    EXPECT_EQ(view.badge, QString::fromUtf8(badge)) << ticket;
+    EXPECT_EQ(view.items, QString::fromUtf8(items)) << ticket;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tickets, KitchenTicketViewTest, ::testing::Values(
+    KitchenCase{R"({})", "Kitchen", "NEW", ""},
+    KitchenCase{R"({"table":"T2","status":"preparing","lines":[{"qty":2,"name":"Paneer Tikka"},{"qty":1,"name":"Jeera Rice"}]})",
+                "T2", "PREPARING", "2× Paneer Tikka, 1× Jeera Rice"},
+    KitchenCase{R"({"lines":[{"name":"Dal"}]})", "Kitchen", "NEW", "1× Dal"},
+    KitchenCase{R"({"lines":[{"qty":2.0}]})", "Kitchen", "NEW", "2.0× "},
+    KitchenCase{R"({"lines":[{}]})", "Kitchen", "NEW", "1× "},
+    KitchenCase{R"({"lines":["2 Dal",{"qty":3,"name":"Naan"},5]})", "Kitchen", "NEW", "3× Naan"},
+    KitchenCase{R"({"lines":"2 Dal"})", "Kitchen", "NEW", ""},
+    KitchenCase{R"({"lines":[]})", "Kitchen", "NEW", ""},
+    KitchenCase{R"({"table":12,"status":null})", "12", "NEW", ""}));
+
 } // namespace
 } // namespace tavero::home

@@ -53,7 +53,47 @@ std::size_t objectEntryCount(const Json &stats, const char *key) {
     return count;
 }
 
+QString countText(const Json &stats, const char *key, std::size_t listLength) {
+    return memberText(stats, key, QString::number(listLength));
+}
+
 } // namespace
+
+DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount) {
+    return {
+        memberText(stats, "salesTodayLabel", QStringLiteral("₹0")),
+        memberText(stats, "billsToday", QStringLiteral("0")),
+        countText(stats, "openOrders", orderCount),
+        countText(stats, "kitchenTickets", ticketCount),
+    };
+}
+
+OrderEntryView orderEntryView(const Json &entry) {
+    return {
+        memberText(entry, "table", QStringLiteral("Order")),
+        memberText(entry, "status") + separator + memberText(entry, "channel", QStringLiteral("desk")),
+        memberText(entry, "totalLabel", QStringLiteral("₹0")),
+    };
+}
+
+QString kitchenItemsText(const Json &ticket) {
+    const Json *lines = member(ticket, "lines");
+    if (!lines || !lines->is_array()) return {};
+    QStringList parts;
+    for (const Json &line : *lines) {
+        if (!line.is_object()) continue;
+        parts << memberText(line, "qty", QStringLiteral("1")) + QStringLiteral("\u00D7 ") + memberText(line, "name");
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+KitchenTicketView kitchenTicketView(const Json &ticket) {
+    return {
+        memberText(ticket, "table", QStringLiteral("Kitchen")),
+        memberText(ticket, "status", QStringLiteral("new")).toUpper(),
+        kitchenItemsText(ticket),
+    };
+}
 
 QString kindName(HomeRow::Kind kind) {
     switch (kind) {
@@ -81,12 +121,12 @@ HomeRow shown(const HomeRow &row) {
     if (!row.entry) return row;
     HomeRow filled = row;
     if (row.kind == HomeRow::Kind::Order) {
-        payloads::OrderEntryView view = payloads::orderEntryView(*row.entry);
+        OrderEntryView view = orderEntryView(*row.entry);
         filled.title = std::move(view.title);
         filled.subtitle = std::move(view.subtitle);
         filled.amount = std::move(view.amount);
     } else if (row.kind == HomeRow::Kind::Ticket) {
-        payloads::KitchenTicketView view = payloads::kitchenTicketView(*row.entry);
+        KitchenTicketView view = kitchenTicketView(*row.entry);
         filled.title = std::move(view.title);
         filled.badge = std::move(view.badge);
         filled.text = std::move(view.items);
@@ -127,7 +167,7 @@ HomeRow statPair(StatCard left, StatCard right) {
 }
 
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
-    const payloads::DayFigures figures = payloads::dayFigures(desk.stats, objectEntryCount(desk.stats, "orders"),
+    const DayFigures figures = dayFigures(desk.stats, objectEntryCount(desk.stats, "orders"),
                                                               objectEntryCount(desk.stats, "kitchen"));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));

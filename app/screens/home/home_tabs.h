@@ -25,6 +25,34 @@ struct DeskState {
     QDateTime now; // the present, for the age of the last sync
 };
 
+// The four figures of the Home tab, as its panels show them. Counts sent by the service win over the list lengths.
+struct DayFigures {
+    QString sales;
+    QString bills;
+    QString openOrders;
+    QString kitchenTickets;
+};
+[[nodiscard]] DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount);
+
+// One open bill as the Orders tab shows it.
+struct OrderEntryView {
+    QString title;    // "table", default "Order"
+    QString subtitle; // "status" · "channel" (defaults "" and "desk")
+    QString amount;   // "totalLabel", default "₹0"
+};
+[[nodiscard]] OrderEntryView orderEntryView(const Json &entry);
+
+// One kitchen ticket as the Kitchen tab shows it.
+struct KitchenTicketView {
+    QString title; // "table", default "Kitchen"
+    QString badge; // "status" in capitals, default "NEW"
+    QString items; // "2× Paneer Tikka, 1× Jeera Rice"; empty when there is nothing to list
+};
+[[nodiscard]] KitchenTicketView kitchenTicketView(const Json &ticket);
+
+// The ticket's item lines joined into one text, or empty.
+[[nodiscard]] QString kitchenItemsText(const Json &ticket);
+
 // The relative age of `time` at `now`: "just now", "5m ago", "3h ago", "2d ago".
 [[nodiscard]] QString ago(const QDateTime &time, const QDateTime &now);
 
