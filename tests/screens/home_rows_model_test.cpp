@@ -146,7 +146,7 @@ TEST(HomeRowsModelTest, ReplaceResetsOnceAndRolesNameEveryField) {
     const QModelIndex first = model.index(0);
     const QHash<int, QByteArray> roles = model.roleNames();
     const auto read = [&](const char *role) { return model.data(first, roles.key(role)).toString(); };
-    EXPECT_EQ(read("kind"), QStringLiteral("statPair"));
+    EXPECT_EQ(read("kind"), QString::number(static_cast<int>(home::HomeRow::Kind::StatPair)));
     EXPECT_EQ(read("label"), QStringLiteral("Sales"));
     EXPECT_EQ(read("value"), QStringLiteral("₹0"));
     EXPECT_EQ(read("secondLabel"), QStringLiteral("Bills"));

@@ -45,14 +45,14 @@ Item {
         // qmllint disable import type unqualified
         delegate: DelegateChooser {
             role: "kind"
-            DelegateChoice { roleValue: "banner"; HomeBannerRow {} }
-            DelegateChoice { roleValue: "dayHeading"; HomeHeadingRow { size: 22 } }
-            DelegateChoice { roleValue: "heading"; HomeHeadingRow { size: 20 } }
-            DelegateChoice { roleValue: "syncLine"; HomeSyncLine {} }
-            DelegateChoice { roleValue: "statPair"; HomeStatPair {} }
-            DelegateChoice { roleValue: "infoCard"; HomeInfoCard {} }
-            DelegateChoice { roleValue: "order"; HomeOrderRow {} }
-            DelegateChoice { roleValue: "ticket"; HomeTicketRow {} }
+            DelegateChoice { roleValue: HomeRowKind.Banner; HomeBannerRow {} }
+            DelegateChoice { roleValue: HomeRowKind.DayHeading; HomeHeadingRow { size: 22 } }
+            DelegateChoice { roleValue: HomeRowKind.Heading; HomeHeadingRow { size: 20 } }
+            DelegateChoice { roleValue: HomeRowKind.SyncLine; HomeSyncLine {} }
+            DelegateChoice { roleValue: HomeRowKind.StatPair; HomeStatPair {} }
+            DelegateChoice { roleValue: HomeRowKind.InfoCard; HomeInfoCard {} }
+            DelegateChoice { roleValue: HomeRowKind.Order; HomeOrderRow {} }
+            DelegateChoice { roleValue: HomeRowKind.Ticket; HomeTicketRow {} }
         }
         // qmllint enable import type unqualified
     }

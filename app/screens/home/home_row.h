@@ -2,9 +2,30 @@
 
 #include "core/json.h"
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace tavero::home {
+
+// The kinds of row. They have a namespace of their own so that QML reads them as an enum
+// (HomeRowKind.Order, ...): the body's delegate chooser picks a delegate type by it.
+namespace home_row_kind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(HomeRowKind)
+
+enum class Kind {
+    Banner,     // the session's error text
+    DayHeading, // "Today", the large heading of the Home tab
+    Heading,    // the counted headings: "Open bills (3)", "Kitchen (2)"
+    SyncLine,   // the grey line under "Today"
+    StatPair,   // two stat panels side by side
+    InfoCard,   // a white panel: title above a grey text
+    Order,      // one open bill
+    Ticket,     // one kitchen ticket
+};
+Q_ENUM_NS(Kind)
+} // namespace home_row_kind
 
 // One entry of the home screen's scrolling body. The body is a flat list of these, so one
 // virtualised list shows every tab: only the rows in view get a delegate.
@@ -13,16 +34,7 @@ namespace tavero::home {
 // from the entry when the row is shown (see shown()). A desk may hold 100,000 bills: the
 // rows then cost a pointer each to build, and the list reads the few that are in view.
 struct HomeRow {
-    enum class Kind {
-        Banner,     // the session's error text
-        DayHeading, // "Today", the large heading of the Home tab
-        Heading,    // the counted headings: "Open bills (3)", "Kitchen (2)"
-        SyncLine,   // the grey line under "Today"
-        StatPair,   // two stat panels side by side
-        InfoCard,   // a white panel: title above a grey text
-        Order,      // one open bill
-        Ticket,     // one kitchen ticket
-    };
+    using Kind = home_row_kind::Kind;
 
     Kind kind = Kind::Heading;
     // Order, Ticket: the entry of the desk document (whoever holds the rows keeps the
@@ -51,8 +63,5 @@ struct HomeRow {
 
 // The row with every text it shows filled in: a bill's or a ticket's read from its entry.
 [[nodiscard]] HomeRow shown(const HomeRow &row);
-
-// The name that QML delegates choose by.
-[[nodiscard]] QString kindName(HomeRow::Kind kind);
 
 } // namespace tavero::home

@@ -31,7 +31,7 @@ QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     const home::HomeRow row = home::shown(m_rows[static_cast<std::size_t>(index.row())]);
     switch (role) {
     case KindRole:
-        return home::kindName(row.kind);
+        return static_cast<int>(row.kind); // a HomeRowKind value in QML
     case Qt::DisplayRole:
     case TitleRole:
         return row.title;

@@ -20,7 +20,7 @@ class HomeRowsModel : public QAbstractListModel {
 
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1, // "banner", "heading", "syncLine", "statPair", "infoCard", "order", "ticket"
+        KindRole = Qt::UserRole + 1, // the row's HomeRowKind
         TitleRole,
         SubtitleRole,
         TextRole,

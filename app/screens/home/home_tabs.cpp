@@ -95,28 +95,6 @@ KitchenTicketView kitchenTicketView(const Json &ticket) {
     };
 }
 
-QString kindName(HomeRow::Kind kind) {
-    switch (kind) {
-    case HomeRow::Kind::Banner:
-        return QStringLiteral("banner");
-    case HomeRow::Kind::DayHeading:
-        return QStringLiteral("dayHeading");
-    case HomeRow::Kind::Heading:
-        return QStringLiteral("heading");
-    case HomeRow::Kind::SyncLine:
-        return QStringLiteral("syncLine");
-    case HomeRow::Kind::StatPair:
-        return QStringLiteral("statPair");
-    case HomeRow::Kind::InfoCard:
-        return QStringLiteral("infoCard");
-    case HomeRow::Kind::Order:
-        return QStringLiteral("order");
-    case HomeRow::Kind::Ticket:
-        return QStringLiteral("ticket");
-    }
-    return {};
-}
-
 HomeRow shown(const HomeRow &row) {
     if (!row.entry) return row;
     HomeRow filled = row;
