@@ -24,6 +24,7 @@
 namespace {
 
 using namespace tavero;
+using screens::HomeScreenState;
 
 // One cache file per desk size, written once; removed before the application object goes.
 std::map<std::size_t, std::unique_ptr<test::TempCache>> caches;

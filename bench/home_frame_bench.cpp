@@ -31,6 +31,8 @@
 namespace tavero::bench {
 namespace {
 
+using screens::HomeScreenState;
+
 using Clock = std::chrono::steady_clock;
 
 // A home screen in its own window over a bench desk.

@@ -24,6 +24,8 @@
 namespace tavero::bench {
 namespace {
 
+using screens::HomeScreenState;
+
 // The desks of each size, made once and dropped before the application ends.
 std::map<std::size_t, std::unique_ptr<BenchDesk>> desks;
 
@@ -33,7 +35,7 @@ BenchDesk &deskOf(std::size_t entries) {
     return *desk;
 }
 
-home::DeskState stateOf(const SessionController &session) {
+screens::DeskState stateOf(const SessionController &session) {
     return {session.stats(), session.venue().get(), session.online(), session.lastSyncedAt(),
             QDateTime::currentDateTime()};
 }
@@ -76,10 +78,10 @@ void SyncChangedDesk(benchmark::State &state) { Sync(state, true); }
 
 void BuildRows(benchmark::State &state) {
     BenchDesk &desk = deskOf(static_cast<std::size_t>(state.range(0)));
-    const auto tab = static_cast<home::Tab>(state.range(1));
+    const auto tab = static_cast<screens::Tab>(state.range(1));
     std::size_t rows = 0;
     for (auto _ : state) {
-        std::vector<home::HomeRow> built = home::bodyRows(tab, stateOf(*desk.session), {});
+        std::vector<screens::HomeRow> built = screens::bodyRows(tab, stateOf(*desk.session), {});
         rows = built.size();
         benchmark::DoNotOptimize(built);
     }

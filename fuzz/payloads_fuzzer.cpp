@@ -33,17 +33,17 @@ void checkLenientReaders(const Json &doc) {
     const std::vector<Json> tickets = payloads::objectEntries(stats, "kitchen");
     for (const Json &entry : orders) {
         check(entry.is_object(), "order entries are objects");
-        const home::OrderEntryView view = home::orderEntryView(entry);
+        const screens::OrderEntryView view = screens::orderEntryView(entry);
         check(!present(entry, "table") ? view.title == QStringLiteral("Order") : view.title == textForm(entry["table"]),
               "an order's title is its table, default Order");
         check(view.subtitle.contains(QStringLiteral(" \u00B7 ")), "an order's second line joins two parts");
     }
     for (const Json &ticket : tickets) {
-        const home::KitchenTicketView view = home::kitchenTicketView(ticket);
+        const screens::KitchenTicketView view = screens::kitchenTicketView(ticket);
         check(view.badge == view.badge.toUpper(), "a ticket's badge is in capitals");
-        check(view.items == home::kitchenItemsText(ticket), "a ticket lists its items text");
+        check(view.items == screens::kitchenItemsText(ticket), "a ticket lists its items text");
     }
-    const home::DayFigures figures = home::dayFigures(stats, orders.size(), tickets.size());
+    const screens::DayFigures figures = screens::dayFigures(stats, orders.size(), tickets.size());
     if (!present(stats, "openOrders")) check(figures.openOrders == QString::number(orders.size()), "open orders default to the count of entries");
     if (!present(stats, "kitchenTickets")) check(figures.kitchenTickets == QString::number(tickets.size()), "kitchen tickets default to the count of tickets");
     if (!present(stats, "salesTodayLabel")) check(figures.sales == QStringLiteral("₹0"), "sales default to ₹0");

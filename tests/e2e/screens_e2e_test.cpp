@@ -14,6 +14,8 @@
 namespace tavero::e2e {
 namespace {
 
+using screens::HomeScreenState;
+
 class ScreensEndToEndTest : public EndToEndTest {
 protected:
     void show(SessionController &session) {

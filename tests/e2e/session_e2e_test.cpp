@@ -24,7 +24,7 @@ TEST_F(EndToEndTest, SignUpByPhoneThenLogOutThenSignInByEmail) {
     EXPECT_TRUE(session->online());
     EXPECT_EQ((*session->venue())["name"], "Idli House");
     EXPECT_TRUE(session->openOrders().empty()); // a new venue starts with an empty day
-    EXPECT_EQ(home::dayFigures(session->stats(), 0, 0).sales, QStringLiteral("₹0"));
+    EXPECT_EQ(screens::dayFigures(session->stats(), 0, 0).sales, QStringLiteral("₹0"));
 
     test::waitFor(session->logout());
     EXPECT_FALSE(session->isSignedIn());
@@ -34,7 +34,7 @@ TEST_F(EndToEndTest, SignUpByPhoneThenLogOutThenSignInByEmail) {
     EXPECT_EQ((*session->venue())["name"], "Saffron Table, Indiranagar");
     EXPECT_FALSE(session->openOrders().empty());
     EXPECT_FALSE(session->kitchenTickets().empty());
-    EXPECT_TRUE(home::dayFigures(session->stats(), 0, 0).sales.startsWith(QStringLiteral("₹")));
+    EXPECT_TRUE(screens::dayFigures(session->stats(), 0, 0).sales.startsWith(QStringLiteral("₹")));
 }
 
 TEST_F(EndToEndTest, TheDeskMovesOnWithEachRefresh) {

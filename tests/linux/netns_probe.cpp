@@ -110,7 +110,7 @@ QString refreshThroughTheHomeScreen() {
         tavero::ApiEndpoint unreachable{QUrl(QStringLiteral("https://127.0.0.1:9")), {}};
         tavero::SessionController session(tavero::SessionDependencies{&cache, unreachable});
         tavero::test::waitFor(session.boot()); // boot's own refresh runs first
-        tavero::HomeScreenState home;
+        tavero::screens::HomeScreenState home;
         home.setSession(&session);
         QEventLoop loop;
         bool notified = false;

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace tavero {
+namespace tavero::screens {
 namespace {
 
-using home::HomeRow;
+using screens::HomeRow;
 
 // Rows written as "o:T1=₹100" (order), "h:Open bills (2)" (heading), "b:Offline" (banner).
 std::vector<HomeRow> rows(const QStringList &written) {
@@ -140,13 +140,13 @@ TEST(HomeRowsModelTest, ReplaceResetsOnceAndRolesNameEveryField) {
     HomeRowsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ReportLog log(model);
-    model.replace({home::statPair(home::statCard(QStringLiteral("Sales"), QStringLiteral("₹0")),
-                                  home::statCard(QStringLiteral("Bills"), QStringLiteral("0")))});
+    model.replace({screens::statPair(screens::statCard(QStringLiteral("Sales"), QStringLiteral("₹0")),
+                                  screens::statCard(QStringLiteral("Bills"), QStringLiteral("0")))});
     EXPECT_EQ(log.reports, QStringList{QStringLiteral("reset")});
     const QModelIndex first = model.index(0);
     const QHash<int, QByteArray> roles = model.roleNames();
     const auto read = [&](const char *role) { return model.data(first, roles.key(role)).toString(); };
-    EXPECT_EQ(read("kind"), QString::number(static_cast<int>(home::HomeRow::Kind::StatPair)));
+    EXPECT_EQ(read("kind"), QString::number(static_cast<int>(screens::HomeRow::Kind::StatPair)));
     EXPECT_EQ(read("label"), QStringLiteral("Sales"));
     EXPECT_EQ(read("value"), QStringLiteral("₹0"));
     EXPECT_EQ(read("secondLabel"), QStringLiteral("Bills"));
@@ -160,7 +160,7 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
                         total + R"("}]})"));
     };
     const auto rowsOf = [](const Json &document) {
-        return home::bodyRows(home::Tab::Orders, home::DeskState{document, nullptr, true, std::nullopt, {}}, {});
+        return screens::bodyRows(screens::Tab::Orders, screens::DeskState{document, nullptr, true, std::nullopt, {}}, {});
     };
     HomeRowsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -185,4 +185,4 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
 }
 
 } // namespace
-} // namespace tavero
+} // namespace tavero::screens

@@ -24,6 +24,9 @@
 namespace tavero::test {
 namespace {
 
+using screens::HomeRowsModel;
+using screens::HomeScreenState;
+
 // The item called `name` under `from` (delegates and repeated items are found through the
 // visual tree).
 QQuickItem *findItem(QObject *from, const QString &name) { return qobject_cast<QQuickItem *>(findNamed(from, name)); }
@@ -147,7 +150,7 @@ TEST_F(HomeScreenTest, BannerShowsAboveEveryTabAndGoesWhenTheErrorClears) {
     refreshAndSettle();
     renderFrame();
     EXPECT_NE(delegate(0)->objectName(), QStringLiteral("errorBanner"));
-    EXPECT_EQ(rowText(0, "kind"), QString::number(static_cast<int>(home::HomeRow::Kind::InfoCard)));
+    EXPECT_EQ(rowText(0, "kind"), QString::number(static_cast<int>(screens::HomeRow::Kind::InfoCard)));
     EXPECT_EQ(rowText(0, "title"), QStringLiteral("Saffron Table"));
 }
 
@@ -229,7 +232,7 @@ TEST_F(HomeScreenTest, PullingAShortTabDownRefreshesWithASpinnerUntilTheSyncEnds
 
 TEST_F(HomeScreenTest, SyncLineAgesWithTheScreensClockAtEachNotification) {
     // The desk was synced at `present` (the session's clock); the screen's clock runs on.
-    EXPECT_EQ(rowText(1, "kind"), QString::number(static_cast<int>(home::HomeRow::Kind::SyncLine)));
+    EXPECT_EQ(rowText(1, "kind"), QString::number(static_cast<int>(screens::HomeRow::Kind::SyncLine)));
     state()->setClock([] { return present.addSecs(5 * 60 + 30); });
     link->setUp(false); // a refresh that only finds no link still rebuilds the screen
     refreshAndSettle();

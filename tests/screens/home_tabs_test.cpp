@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavero::home {
+namespace tavero::screens {
 namespace {
 
 const QDateTime present{QDate(2026, 12, 22), QTime(19, 30, 5, 120), Qt::LocalTime};
@@ -319,4 +319,4 @@ INSTANTIATE_TEST_SUITE_P(Tickets, KitchenTicketViewTest, ::testing::Values(
     KitchenCase{R"({"table":12,"status":null})", "12", "NEW", ""}));
 
 } // namespace
-} // namespace tavero::home
+} // namespace tavero::screens

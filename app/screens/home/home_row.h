@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace tavero::home {
+namespace tavero::screens {
 
 // The kinds of row. They have a namespace of their own so that QML reads them as an enum
 // (HomeRowKind.Order, ...): the body's delegate chooser picks a delegate type by it.
@@ -64,4 +64,4 @@ struct HomeRow {
 // The row with every text it shows filled in: a bill's or a ticket's read from its entry.
 [[nodiscard]] HomeRow shown(const HomeRow &row);
 
-} // namespace tavero::home
+} // namespace tavero::screens

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tavero {
+namespace tavero::screens {
 namespace {
 
 // Beyond this many rows that change kind in place, one reset is cheaper than the
@@ -15,7 +15,7 @@ constexpr std::size_t maxKindSwaps = 64;
 // Rows that are replaced by as many new ones are freed on a pool thread: 100,000 of them
 // take milliseconds to free, which the frame after a sync need not wait for. They point
 // into a document but own none of it, and their texts are shared safely across threads.
-void freeAside(std::vector<home::HomeRow> rows) {
+void freeAside(std::vector<HomeRow> rows) {
     if (rows.size() < 1000) return;
     QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
 }
@@ -28,7 +28,7 @@ int HomeRowsModel::rowCount(const QModelIndex &parent) const {
 
 QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const home::HomeRow row = home::shown(m_rows[static_cast<std::size_t>(index.row())]);
+    const HomeRow row = shown(m_rows[static_cast<std::size_t>(index.row())]);
     switch (role) {
     case KindRole:
         return static_cast<int>(row.kind); // a HomeRowKind value in QML
@@ -71,14 +71,14 @@ QHash<int, QByteArray> HomeRowsModel::roleNames() const {
     };
 }
 
-void HomeRowsModel::replace(std::vector<home::HomeRow> rows, Document document) {
+void HomeRowsModel::replace(std::vector<HomeRow> rows, Document document) {
     beginResetModel();
     m_rows = std::move(rows);
     m_document = std::move(document);
     endResetModel();
 }
 
-void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
+void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     // The kept rows still point into the document they were built from: hold it until
     // they have been swapped for the new ones below.
     const Document previous = std::exchange(m_document, std::move(document));
@@ -170,4 +170,4 @@ void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
     m_rows = std::move(rows);
 }
 
-} // namespace tavero
+} // namespace tavero::screens

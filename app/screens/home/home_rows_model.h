@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace tavero {
+namespace tavero::screens {
 
 // The rows of the home screen's body for a virtualised list. A new set of rows is merged
 // into the present one: rows that stay equal are kept, so their delegates survive, and
@@ -43,15 +43,15 @@ public:
     using Document = std::shared_ptr<const Json>;
 
     // Merges `rows` into the present rows with the fewest change reports.
-    void update(std::vector<home::HomeRow> rows, Document document = nullptr);
+    void update(std::vector<HomeRow> rows, Document document = nullptr);
     // Swaps every row at once (another tab): one reset instead of a long merge.
-    void replace(std::vector<home::HomeRow> rows, Document document = nullptr);
+    void replace(std::vector<HomeRow> rows, Document document = nullptr);
 
-    [[nodiscard]] const std::vector<home::HomeRow> &rows() const { return m_rows; }
+    [[nodiscard]] const std::vector<HomeRow> &rows() const { return m_rows; }
 
 private:
-    std::vector<home::HomeRow> m_rows;
+    std::vector<HomeRow> m_rows;
     Document m_document;
 };
 
-} // namespace tavero
+} // namespace tavero::screens

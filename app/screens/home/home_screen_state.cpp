@@ -4,7 +4,7 @@
 #include "api/release_aside.h"
 #include "session/session_controller.h"
 
-namespace tavero {
+namespace tavero::screens {
 
 HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent), m_rows(this) {}
 
@@ -20,8 +20,8 @@ void HomeScreenState::setSession(SessionController *session) {
 }
 
 void HomeScreenState::setSelectedTab(int tab) {
-    if (tab < 0 || tab >= home::tabCount || tab == selectedTab()) return;
-    m_selectedTab = static_cast<home::Tab>(tab);
+    if (tab < 0 || tab >= tabCount || tab == selectedTab()) return;
+    m_selectedTab = static_cast<Tab>(tab);
     emit selectedTabChanged();
     build(true);
 }
@@ -43,7 +43,7 @@ bool sameDocument(const SessionController::JsonPtr &a, const SessionController::
 
 bool HomeScreenState::bodyUpToDate(const BodySource &source) const {
     // The Home tab's sync line ages with the clock, so it is always built (it is short).
-    if (!m_bodySource || source.tab == home::Tab::Home) return false;
+    if (!m_bodySource || source.tab == Tab::Home) return false;
     const BodySource &built = *m_bodySource;
     return built.tab == source.tab && built.online == source.online && built.error == source.error &&
            sameDocument(built.venue, source.venue) && sameDocument(built.dashboard, source.dashboard);
@@ -57,8 +57,8 @@ void HomeScreenState::build(bool tabChanged) {
     const SessionController::JsonPtr dashboard = m_session ? m_session->dashboard() : none;
     const bool online = m_session ? m_session->online() : true;
 
-    QString title = home::venueTitle(venue.get());
-    QString userName = home::userLine(user.get());
+    QString title = venueTitle(venue.get());
+    QString userName = userLine(user.get());
     if (title != m_title || userName != m_userName || online != m_online) {
         m_title = std::move(title);
         m_userName = std::move(userName);
@@ -72,14 +72,14 @@ void HomeScreenState::build(bool tabChanged) {
         return;
     }
 
-    const home::DeskState desk{
+    const DeskState desk{
         payloads::statsView(dashboard.get()),
         venue.get(),
         online,
         m_session ? m_session->lastSyncedAt() : std::nullopt,
         now(),
     };
-    std::vector<home::HomeRow> body = home::bodyRows(m_selectedTab, desk, source.error);
+    std::vector<HomeRow> body = bodyRows(m_selectedTab, desk, source.error);
     if (tabChanged)
         m_rows.replace(std::move(body), dashboard);
     else
@@ -128,4 +128,4 @@ void HomeScreenState::logout() {
     }(m_session);
 }
 
-} // namespace tavero
+} // namespace tavero::screens

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace tavero {
+namespace tavero::screens {
 
 // The state of the home screen: the selected tab, and everything the frame and the tabs
 // show, rebuilt from the session whenever it notifies and whenever a tab is picked. The
@@ -28,7 +28,7 @@ class HomeScreenState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(tavero::SessionController *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
-    Q_PROPERTY(tavero::HomeRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(tavero::screens::HomeRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY frameChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY frameChanged)
     Q_PROPERTY(bool online READ online NOTIFY frameChanged)
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] const QString &title() const { return m_title; }
     [[nodiscard]] const QString &userName() const { return m_userName; }
     [[nodiscard]] bool online() const { return m_online; }
-    [[nodiscard]] QString statusLabel() const { return home::statusLabel(m_online); }
+    [[nodiscard]] QString statusLabel() const { return screens::statusLabel(m_online); }
     // True while a pull-to-refresh is under way.
     [[nodiscard]] bool refreshing() const { return m_pullsRunning > 0; }
 
@@ -82,7 +82,7 @@ private:
     // that found the same desk, a refresh that only went offline) builds nothing: with
     // 100,000 bills, comparing the documents costs a fraction of building their rows.
     struct BodySource {
-        home::Tab tab;
+        Tab tab;
         SessionController::JsonPtr dashboard;
         SessionController::JsonPtr venue;
         bool online;
@@ -92,7 +92,7 @@ private:
     void keepSource(BodySource source);
 
     QPointer<SessionController> m_session;
-    home::Tab m_selectedTab = home::Tab::Home;
+    Tab m_selectedTab = Tab::Home;
     HomeRowsModel m_rows;
     QString m_title = QStringLiteral("Tavero");
     QString m_userName;
@@ -102,4 +102,4 @@ private:
     std::optional<BodySource> m_bodySource;
 };
 
-} // namespace tavero
+} // namespace tavero::screens

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace tavero::home {
+namespace tavero::screens {
 namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
@@ -240,4 +240,4 @@ QString userLine(const Json *user) { return nameText(user, "name", QString()); }
 
 QString statusLabel(bool online) { return online ? QStringLiteral("Online") : QStringLiteral("Offline \u00B7 cached"); }
 
-} // namespace tavero::home
+} // namespace tavero::screens

@@ -11,7 +11,7 @@
 
 // What each tab of the home screen shows, as rows, from the session's present state. Pure
 // functions: the screen's state object calls them on every build, tests call them directly.
-namespace tavero::home {
+namespace tavero::screens {
 
 enum class Tab { Home = 0, Orders = 1, Kitchen = 2, More = 3 };
 inline constexpr int tabCount = 4;
@@ -84,4 +84,4 @@ void more(const DeskState &desk, std::vector<HomeRow> &rows);
 [[nodiscard]] QString userLine(const Json *user);    // its "name" text, or ""
 [[nodiscard]] QString statusLabel(bool online);      // "Online" / "Offline · cached"
 
-} // namespace tavero::home
+} // namespace tavero::screens
