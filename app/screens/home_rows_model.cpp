@@ -25,10 +25,14 @@ void freeAside(std::vector<home::HomeRow> rows) {
     QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
 }
 
-// Which rows of [first, first + count) show something else in `next` than in `present`,
-// one flag per row. An entry row compares its entry's contents (about 60 ns a bill), so a
-// large desk is compared in chunks: this thread and pool threads take chunks until none
-// is left, and this thread waits only for chunks already taken. A pool thread that starts
+// How a new row differs from the present one at its place.
+enum RowChange : char { sameRow, changedRow, otherKind };
+
+// How each row of [first, first + count) in `next` differs from the one in `present`, one
+// flag per row. An entry row compares its entry's contents (about 60 ns a bill), and a
+// pass over 100,000 rows of 232 bytes reads 46 MB, so the rows are read once, kinds and
+// contents together, in chunks: this thread and pool threads take chunks until none is
+// left, and this thread waits only for chunks already taken. A pool thread that starts
 // after the last chunk was taken finds nothing to do and touches neither list.
 std::vector<char> changedRows(const std::vector<home::HomeRow> &present, const std::vector<home::HomeRow> &next,
                               std::size_t first, std::size_t count) {
@@ -46,7 +50,8 @@ std::vector<char> changedRows(const std::vector<home::HomeRow> &present, const s
         void work() {
             for (std::size_t chunk; (chunk = taken.fetch_add(1)) < chunks;) {
                 const std::size_t end = std::min(count, (chunk + 1) * chunkRows);
-                for (std::size_t i = chunk * chunkRows; i < end; ++i) flags[i] = !(present[i] == next[i]);
+                for (std::size_t i = chunk * chunkRows; i < end; ++i)
+                    flags[i] = present[i].kind != next[i].kind ? otherKind : present[i] == next[i] ? sameRow : changedRow;
                 const std::lock_guard lock(mutex);
                 if (++done == chunks) allDone.notify_all();
             }
@@ -141,9 +146,9 @@ void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
     std::size_t suffix = 0;
     if (oldSize == newSize) {
         changed = changedRows(m_rows, rows, 0, newSize);
-        while (prefix < newSize && !changed[prefix])
+        while (prefix < newSize && changed[prefix] == sameRow)
             ++prefix;
-        while (suffix < newSize - prefix && !changed[newSize - 1 - suffix])
+        while (suffix < newSize - prefix && changed[newSize - 1 - suffix] == sameRow)
             ++suffix;
     } else {
         while (prefix < oldSize && prefix < newSize && m_rows[prefix] == rows[prefix])
@@ -154,15 +159,20 @@ void HomeRowsModel::update(std::vector<home::HomeRow> rows, Document document) {
     }
     // Rows in the middle are replaced or changed in place, never moved, so row i of the
     // present rows still faces row i of the new ones.
-    const auto differs = [&](std::size_t i) { return changed.empty() ? !(m_rows[i] == rows[i]) : changed[i] != 0; };
+    const auto differs = [&](std::size_t i) { return changed.empty() ? !(m_rows[i] == rows[i]) : changed[i] != sameRow; };
 
     const std::size_t oldMiddle = oldSize - prefix - suffix;
     const std::size_t newMiddle = newSize - prefix - suffix;
     const std::size_t overlap = std::min(oldMiddle, newMiddle);
 
     std::size_t kindSwaps = 0;
-    for (std::size_t i = prefix; i < prefix + overlap; ++i)
-        if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
+    if (!changed.empty())
+        kindSwaps = static_cast<std::size_t>(std::count(changed.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                        changed.begin() + static_cast<std::ptrdiff_t>(prefix + overlap),
+                                                        otherKind));
+    else
+        for (std::size_t i = prefix; i < prefix + overlap; ++i)
+            if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
     if (kindSwaps > maxKindSwaps) {
         replace(std::move(rows), m_document);
         return;
