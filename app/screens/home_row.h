@@ -4,30 +4,26 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavero::home {
 
-// One entry of the home screen's scrolling body. The body is a flat list of these, so one
-// virtualised list shows every tab: only the rows in view get a delegate.
-//
-// A bill or a ticket row holds only its entry of the desk document; its texts are read
-// from the entry when the row is shown (see shown()). A desk may hold 100,000 bills: the
-// rows then cost a pointer each to build, and the list reads the few that are in view.
-struct HomeRow {
-    enum class Kind {
-        Banner,     // the session's error text
-        DayHeading, // "Today", the large heading of the Home tab
-        Heading,    // the counted headings: "Open bills (3)", "Kitchen (2)"
-        SyncLine,   // the grey line under "Today"
-        StatPair,   // two stat panels side by side
-        InfoCard,   // a white panel: title above a grey text
-        Order,      // one open bill
-        Ticket,     // one kitchen ticket
-    };
+// The kinds of rows of the home screen's body.
+enum class RowKind {
+    Banner,     // the session's error text
+    DayHeading, // "Today", the large heading of the Home tab
+    Heading,    // the counted headings: "Open bills (3)", "Kitchen (2)"
+    SyncLine,   // the grey line under "Today"
+    StatPair,   // two stat panels side by side
+    InfoCard,   // a white panel: title above a grey text
+    Order,      // one open bill
+    Ticket,     // one kitchen ticket
+};
 
+// A row with every text it shows: what the list's delegates read (see shown()).
+struct ShownRow {
+    using Kind = RowKind;
     Kind kind = Kind::Heading;
-    // Order, Ticket: the entry of the desk document (whoever holds the rows keeps the
-    // document alive). Texts below are then filled only by shown().
-    const Json *entry = nullptr;
     QString title;    // DayHeading, Heading, InfoCard, Order, Ticket
     QString subtitle; // Order: "status · channel"
     QString text;     // Banner, SyncLine, InfoCard body, Ticket items line
@@ -39,18 +35,49 @@ struct HomeRow {
     QString secondLabel;
     QString secondValue;
 
+    // The texts alone, whatever the kind.
+    [[nodiscard]] bool sameTexts(const ShownRow &other) const {
+        return title == other.title && subtitle == other.subtitle && text == other.text && amount == other.amount &&
+               badge == other.badge && label == other.label && value == other.value &&
+               secondLabel == other.secondLabel && secondValue == other.secondValue;
+    }
+};
+
+// One entry of the home screen's scrolling body. The body is a flat list of these, so one
+// virtualised list shows every tab: only the rows in view get a delegate.
+//
+// A bill or a ticket row holds only its entry of the desk document; its texts are read
+// from the entry when the row is shown (see shown()). Any other row holds its texts,
+// made once and shared by its copies. A row is 32 bytes: a desk may hold 100,000 bills,
+// and a build and the merge after it each pass over all of their rows.
+struct HomeRow {
+    using Kind = RowKind;
+
+    HomeRow() = default;
+    // A row of these texts (of their kind), without an entry. Not explicit: such rows are
+    // written as their texts.
+    HomeRow(ShownRow texts)
+        : kind(texts.kind), texts(std::make_shared<const ShownRow>(std::move(texts))) {}
+
+    Kind kind = Kind::Heading;
+    // Order, Ticket: the entry of the desk document (whoever holds the rows keeps the
+    // document alive).
+    const Json *entry = nullptr;
+    // Without an entry: the texts shown; none for a row with no texts.
+    std::shared_ptr<const ShownRow> texts;
+
     // Rows are equal when they show the same: entry rows by their entries' contents.
     friend bool operator==(const HomeRow &a, const HomeRow &b) {
         if (a.kind != b.kind) return false;
         if (a.entry || b.entry) return a.entry && b.entry && (a.entry == b.entry || *a.entry == *b.entry);
-        return a.title == b.title && a.subtitle == b.subtitle && a.text == b.text && a.amount == b.amount &&
-               a.badge == b.badge && a.label == b.label && a.value == b.value && a.secondLabel == b.secondLabel &&
-               a.secondValue == b.secondValue;
+        if (a.texts == b.texts) return true;
+        static const ShownRow none;
+        return (a.texts ? *a.texts : none).sameTexts(b.texts ? *b.texts : none);
     }
 };
 
-// The row with every text it shows filled in: a bill's or a ticket's read from its entry.
-[[nodiscard]] HomeRow shown(const HomeRow &row);
+// The row with every text it shows: a bill's or a ticket's read from its entry.
+[[nodiscard]] ShownRow shown(const HomeRow &row);
 
 // The name that QML delegates choose by.
 [[nodiscard]] QString kindName(HomeRow::Kind kind);

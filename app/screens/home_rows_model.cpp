@@ -29,9 +29,8 @@ void freeAside(std::vector<home::HomeRow> rows) {
 enum RowChange : char { sameRow, changedRow, otherKind };
 
 // How each row of [first, first + count) in `next` differs from the one in `present`, one
-// flag per row. An entry row compares its entry's contents (about 60 ns a bill), and a
-// pass over 100,000 rows of 232 bytes reads 46 MB, so the rows are read once, kinds and
-// contents together, in chunks: this thread and pool threads take chunks until none is
+// flag per row. An entry row compares its entry's contents (about 60 ns a bill), so the
+// rows are read once, kinds and contents together, in chunks: this thread and pool threads take chunks until none is
 // left, and this thread waits only for chunks already taken. A pool thread that starts
 // after the last chunk was taken finds nothing to do and touches neither list.
 std::vector<char> changedRows(const std::vector<home::HomeRow> &present, const std::vector<home::HomeRow> &next,
@@ -82,7 +81,7 @@ int HomeRowsModel::rowCount(const QModelIndex &parent) const {
 
 QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const home::HomeRow row = home::shown(m_rows[static_cast<std::size_t>(index.row())]);
+    const home::ShownRow row = home::shown(m_rows[static_cast<std::size_t>(index.row())]);
     switch (role) {
     case KindRole:
         return home::kindName(row.kind);
