@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <dlfcn.h>
+
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,16 +21,61 @@ namespace {
 
 using std::chrono::steady_clock;
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The libcurl functions this file calls, from libcurl loaded at the first exchange. The
+// program is not linked with libcurl: it and the 18 libraries it needs (TLS, LDAP, SSH,
+// IDN...) would otherwise be loaded, relocated and initialised before the first frame,
+// and every library loaded after them (the GL driver among them) would search them for
+// its symbols. Loaded with RTLD_LOCAL, they stay out of that search. Version 4 is
+// libcurl's binary interface since 7.16.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_header) easy_header;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+};
+
+constexpr const char *curlLibraryName = "libcurl.so.4";
+
+template <typename Function> void bind(void *library, Function &function, const char *name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (!function) throw std::runtime_error(std::string(curlLibraryName) + " has no " + name);
+}
+
+CurlLibrary loadCurl() {
+    void *library = dlopen(curlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!library) throw std::runtime_error(std::string("Could not load ") + curlLibraryName + ": " + dlerror());
+    CurlLibrary curl{};
+    bind(library, curl.global_init, "curl_global_init");
+    bind(library, curl.easy_init, "curl_easy_init");
+    bind(library, curl.easy_cleanup, "curl_easy_cleanup");
+    bind(library, curl.easy_setopt, "curl_easy_setopt");
+    bind(library, curl.easy_getinfo, "curl_easy_getinfo");
+    bind(library, curl.easy_perform, "curl_easy_perform");
+    bind(library, curl.easy_header, "curl_easy_header");
+    bind(library, curl.easy_strerror, "curl_easy_strerror");
+    bind(library, curl.slist_append, "curl_slist_append");
+    bind(library, curl.slist_free_all, "curl_slist_free_all");
+    curl.global_init(CURL_GLOBAL_DEFAULT);
+    return curl; // the library stays loaded until the process ends
+}
+
+// Loaded and initialised once, by the first exchange (a failed load is tried again by the next).
+const CurlLibrary &curlLibrary() {
+    static const CurlLibrary curl = loadCurl();
+    return curl;
 }
 
 struct CurlDeleter {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL *curl) const { curlLibrary().easy_cleanup(curl); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const { curlLibrary().slist_free_all(list); }
 };
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
@@ -37,7 +84,7 @@ enum class BodyEncoding { NotYetKnown, Identity, Compressed, Unsupported };
 
 BodyEncoding encodingOf(CURL *curl) {
     curl_header *header = nullptr;
-    if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+    if (curlLibrary().easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
         return BodyEncoding::Identity;
     if (header->amount != 1) return BodyEncoding::Unsupported;
     const QByteArray name = QByteArray(header->value).trimmed().toLower();
@@ -118,10 +165,10 @@ struct SystemTrust {
 const SystemTrust &systemTrust(CURL *curl) {
     static const SystemTrust trust = [curl] {
         char *directory = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_CAPATH, &directory);
+        curlLibrary().easy_getinfo(curl, CURLINFO_CAPATH, &directory);
         if (directory && QFileInfo(QString::fromLocal8Bit(directory)).isDir()) return SystemTrust{{}, true};
         char *path = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_CAINFO, &path);
+        curlLibrary().easy_getinfo(curl, CURLINFO_CAINFO, &path);
         QFile file(path ? QString::fromLocal8Bit(path) : QString());
         return SystemTrust{path && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), false};
     }();
@@ -141,7 +188,7 @@ bool sameOrigin(const QUrl &target, const QUrl &origin) {
 // connection that was reset or closed during the handshake is one that could not be made.
 bool isSocketFailureDuringHandshake(CURL *curl, const char *errors) {
     long osError = 0;
-    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    curlLibrary().easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
     const std::string text(errors);
     return osError != 0 || text.find("SSL_ERROR_SYSCALL") != std::string::npos ||
            text.find("unexpected eof") != std::string::npos;
@@ -164,7 +211,7 @@ bool isSocketFailureDuringHandshake(CURL *curl, const char *errors) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
         throw SecureChannelFailure(std::string("The secure connection to Tavero failed: ") +
-                                   (*errors ? errors : curl_easy_strerror(code)));
+                                   (*errors ? errors : curlLibrary().easy_strerror(code)));
     default:
         break;
     }
@@ -182,15 +229,15 @@ struct Hop {
 Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &method,
                const HttpsRequest &request, const QByteArray &body, std::chrono::milliseconds remaining,
                const std::atomic<bool> &abandon) {
-    const Curl curl(curl_easy_init());
+    const Curl curl(curlLibrary().easy_init());
     if (!curl) throw NetworkException(messages::couldNotReach);
     CURL *handle = curl.get();
 
     HeaderList headers;
     for (const auto &[name, value] : request.headers)
-        headers.reset(curl_slist_append(headers.release(), (name + ": " + value).constData()));
+        headers.reset(curlLibrary().slist_append(headers.release(), (name + ": " + value).constData()));
     // libcurl would otherwise announce bodies with "Expect: 100-continue" and wait for it.
-    headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    headers.reset(curlLibrary().slist_append(headers.release(), "Expect:"));
 
     Transfer transfer;
     transfer.curl = handle;
@@ -199,48 +246,48 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     const QByteArray target = url.toEncoded();
     QByteArray anchors;
 
-    curl_easy_setopt(handle, CURLOPT_URL, target.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L); // followed by hand, origin checked
+    curlLibrary().easy_setopt(handle, CURLOPT_URL, target.constData());
+    curlLibrary().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curlLibrary().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L); // followed by hand, origin checked
     // One request per call: a connection of its own, never reused, so libcurl has no stale
     // connection to retry a request on. HTTP/2 would retry a refused stream.
-    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(handle, CURLOPT_PROXY, ""); // the app reads no proxy from the environment
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curlLibrary().easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+    curlLibrary().easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curlLibrary().easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curlLibrary().easy_setopt(handle, CURLOPT_PROXY, ""); // the app reads no proxy from the environment
+    curlLibrary().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curlLibrary().easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     // Compressed replies are welcome, and decoded by BodyInflater rather than by libcurl.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
+    curlLibrary().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curlLibrary().easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curlLibrary().easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBodyBytes));
+    curlLibrary().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curlLibrary().easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curlLibrary().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curlLibrary().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curlLibrary().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curlLibrary().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curlLibrary().easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curlLibrary().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curlLibrary().easy_setopt(handle, CURLOPT_ERRORBUFFER, errors);
     if (method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curlLibrary().easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+        curlLibrary().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     } else {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curlLibrary().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
     // The system's CAs, plus the extra one of a development build. A block in memory
     // replaces the bundle file but not the directory, so with a directory the block holds
     // only the extra CA; without one it holds the bundle as well.
     const SystemTrust &trust = systemTrust(handle);
-    if (trust.hashedDirectory) curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+    if (trust.hashedDirectory) curlLibrary().easy_setopt(handle, CURLOPT_CAINFO, nullptr);
     if (!endpoint.extraCaPem.isEmpty()) {
         anchors = trust.hashedDirectory ? endpoint.extraCaPem : trust.bundle + '\n' + endpoint.extraCaPem;
         curl_blob blob{anchors.data(), static_cast<std::size_t>(anchors.size()), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        curlLibrary().easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curlLibrary().easy_perform(handle);
     if (code != CURLE_OK) raiseFailure(handle, code, transfer, errors);
     // libcurl takes a connection closed inside the headers for the end of a bodiless reply.
     if (!transfer.headersComplete) throw NetworkException(messages::couldNotReach);
@@ -248,24 +295,24 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
 
     Hop hop;
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curlLibrary().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     hop.reply.status = static_cast<int>(status);
     hop.reply.body = std::move(transfer.body);
 
     // Repeated Content-Type headers are joined, as one header value with commas, so that a
     // reply naming two types is malformed rather than silently one of them.
     curl_header *header = nullptr;
-    if (curl_easy_header(handle, "Content-Type", 0, CURLH_HEADER, -1, &header) == CURLHE_OK) {
+    if (curlLibrary().easy_header(handle, "Content-Type", 0, CURLH_HEADER, -1, &header) == CURLHE_OK) {
         const std::size_t amount = header->amount;
         QByteArray value = header->value;
         for (std::size_t i = 1; i < amount; ++i)
-            if (curl_easy_header(handle, "Content-Type", i, CURLH_HEADER, -1, &header) == CURLHE_OK)
+            if (curlLibrary().easy_header(handle, "Content-Type", i, CURLH_HEADER, -1, &header) == CURLHE_OK)
                 value += ", " + QByteArray(header->value);
         hop.reply.contentType = value;
     }
 
     char *location = nullptr;
-    if (isRedirect(status) && curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (isRedirect(status) && curlLibrary().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         hop.location = QUrl(QString::fromUtf8(location), QUrl::StrictMode);
     return hop;
 }
@@ -274,7 +321,7 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
 
 HttpsReply performHttpsExchange(const ApiEndpoint &endpoint, const HttpsRequest &request,
                                 steady_clock::time_point deadline, const std::atomic<bool> &abandon) {
-    initialiseCurlOnce();
+    curlLibrary(); // loaded and initialised before the first handle
     QUrl url = endpoint.origin;
     url.setPath(request.path);
     QByteArray method = request.method;

@@ -36,12 +36,7 @@ Rectangle {
 
         initialItem: Item {
             // Back on the slot's screen after a page closed: its focus returns to where it was.
-            T.StackView.onActivated: {
-                const login = slot.item as LoginScreen
-                if (login) login.restoreFocus()
-                const home = slot.item as HomeScreen
-                if (home) home.restoreFocus()
-            }
+            T.StackView.onActivated: app.restoreScreenFocus(slot.item)
             Loader {
                 id: slot
                 anchors.fill: parent
@@ -71,6 +66,13 @@ Rectangle {
     // file is part of the module, so the build fails without it. Start-up sets the failure's
     // texts before the kind turns to "failure".
     property string shownKind
+    // The login and home screens restore their focus themselves. They are called by name,
+    // not by type: naming LoginScreen or HomeScreen in this file would make its compilation
+    // load both screens and all they import before the first frame, which shows neither.
+    function restoreScreenFocus(screen) {
+        if (screen && typeof screen.restoreFocus === "function")
+            screen.restoreFocus()
+    }
     function showScreen() {
         if (screenKind === shownKind)
             return
@@ -85,5 +87,13 @@ Rectangle {
             slot.setSource(Qt.resolvedUrl("login/LoginScreen.qml"), { session: session, pageStack: pages })
     }
     onScreenKindChanged: showScreen()
-    Component.onCompleted: showScreen()
+    // While the splash waits for the session, the login screen (what a start without a
+    // stored session shows next) is compiled on the QML loader's thread, alongside the
+    // first frame; the slot then finds it compiled. Held here so that it stays compiled.
+    property Component preparedLogin
+    Component.onCompleted: {
+        showScreen()
+        if (screenKind === "splash")
+            preparedLogin = Qt.createComponent(Qt.resolvedUrl("login/LoginScreen.qml"), Component.Asynchronous)
+    }
 }

@@ -18,7 +18,7 @@ using screens::HomeRow;
 std::vector<HomeRow> rows(const QStringList &written) {
     std::vector<HomeRow> out;
     for (const QString &line : written) {
-        HomeRow row;
+        ShownRow row; // a row of these texts
         const QString body = line.mid(2);
         switch (line.at(0).toLatin1()) {
         case 'o':

@@ -21,7 +21,7 @@ const std::string closingNote =
 // A row as compact JSON, so a whole tab reads as one line of expectations.
 Json describe(const HomeRow &entryOrRow) {
     const auto s = [](const QString &text) { return text.toStdString(); };
-    const HomeRow row = shown(entryOrRow);
+    const ShownRow row = shown(entryOrRow);
     switch (row.kind) {
     case HomeRow::Kind::Banner:
         return {{"banner", s(row.text)}};

@@ -1,8 +1,13 @@
 #include "screens/home/home_rows_model.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tavero::screens {
@@ -20,6 +25,54 @@ void freeAside(std::vector<HomeRow> rows) {
     QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
 }
 
+// How a new row differs from the present one at its place.
+enum RowChange : char { sameRow, changedRow, otherKind };
+
+// How each row of [first, first + count) in `next` differs from the one in `present`, one
+// flag per row. An entry row compares its entry's contents (about 60 ns a bill), so the
+// rows are read once, kinds and contents together, in chunks: this thread and pool threads take chunks until none is
+// left, and this thread waits only for chunks already taken. A pool thread that starts
+// after the last chunk was taken finds nothing to do and touches neither list.
+std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::vector<HomeRow> &next,
+                              std::size_t first, std::size_t count) {
+    constexpr std::size_t chunkRows = 4096;
+    struct Shared {
+        const HomeRow *present;
+        const HomeRow *next;
+        char *flags;
+        std::size_t count;
+        std::size_t chunks;
+        std::atomic<std::size_t> taken{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::size_t done = 0; // under mutex
+        void work() {
+            for (std::size_t chunk; (chunk = taken.fetch_add(1)) < chunks;) {
+                const std::size_t end = std::min(count, (chunk + 1) * chunkRows);
+                for (std::size_t i = chunk * chunkRows; i < end; ++i)
+                    flags[i] = present[i].kind != next[i].kind ? otherKind : present[i] == next[i] ? sameRow : changedRow;
+                const std::lock_guard lock(mutex);
+                if (++done == chunks) allDone.notify_all();
+            }
+        }
+    };
+    std::vector<char> flags(count);
+    if (count == 0) return flags;
+    auto shared = std::make_shared<Shared>();
+    shared->present = present.data() + first;
+    shared->next = next.data() + first;
+    shared->flags = flags.data();
+    shared->count = count;
+    shared->chunks = (count + chunkRows - 1) / chunkRows;
+    const std::size_t helpers =
+        std::min(shared->chunks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))) - 1;
+    for (std::size_t h = 0; h < helpers; ++h) QThreadPool::globalInstance()->start([shared] { shared->work(); });
+    shared->work();
+    std::unique_lock lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->done == shared->chunks; });
+    return flags;
+}
+
 } // namespace
 
 int HomeRowsModel::rowCount(const QModelIndex &parent) const {
@@ -28,7 +81,7 @@ int HomeRowsModel::rowCount(const QModelIndex &parent) const {
 
 QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const HomeRow row = shown(m_rows[static_cast<std::size_t>(index.row())]);
+    const ShownRow row = shown(m_rows[static_cast<std::size_t>(index.row())]);
     switch (role) {
     case KindRole:
         return static_cast<int>(row.kind); // a HomeRowKind value in QML
@@ -85,22 +138,40 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     const std::size_t oldSize = m_rows.size();
     const std::size_t newSize = rows.size();
 
-    // The rows that stay equal at both ends are kept as they are.
+    // The rows that stay equal at both ends are kept as they are. With as many rows as
+    // before (a sync of the same bills), every pair is compared once, up front.
+    std::vector<char> changed; // with as many rows as before: whether row i changed
     std::size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && m_rows[prefix] == rows[prefix])
-        ++prefix;
     std::size_t suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           m_rows[oldSize - 1 - suffix] == rows[newSize - 1 - suffix])
-        ++suffix;
+    if (oldSize == newSize) {
+        changed = changedRows(m_rows, rows, 0, newSize);
+        while (prefix < newSize && changed[prefix] == sameRow)
+            ++prefix;
+        while (suffix < newSize - prefix && changed[newSize - 1 - suffix] == sameRow)
+            ++suffix;
+    } else {
+        while (prefix < oldSize && prefix < newSize && m_rows[prefix] == rows[prefix])
+            ++prefix;
+        while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+               m_rows[oldSize - 1 - suffix] == rows[newSize - 1 - suffix])
+            ++suffix;
+    }
+    // Rows in the middle are replaced or changed in place, never moved, so row i of the
+    // present rows still faces row i of the new ones.
+    const auto differs = [&](std::size_t i) { return changed.empty() ? !(m_rows[i] == rows[i]) : changed[i] != sameRow; };
 
     const std::size_t oldMiddle = oldSize - prefix - suffix;
     const std::size_t newMiddle = newSize - prefix - suffix;
     const std::size_t overlap = std::min(oldMiddle, newMiddle);
 
     std::size_t kindSwaps = 0;
-    for (std::size_t i = prefix; i < prefix + overlap; ++i)
-        if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
+    if (!changed.empty())
+        kindSwaps = static_cast<std::size_t>(std::count(changed.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                        changed.begin() + static_cast<std::ptrdiff_t>(prefix + overlap),
+                                                        otherKind));
+    else
+        for (std::size_t i = prefix; i < prefix + overlap; ++i)
+            if (m_rows[i].kind != rows[i].kind) ++kindSwaps;
     if (kindSwaps > maxKindSwaps) {
         replace(std::move(rows), m_document);
         return;
@@ -111,7 +182,7 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     if (kindSwaps == 0 && oldMiddle == newMiddle) {
         std::vector<std::pair<std::size_t, std::size_t>> runs; // first row, count
         for (std::size_t i = prefix; i < prefix + overlap; ++i) {
-            if (m_rows[i] == rows[i]) continue;
+            if (!differs(i)) continue;
             if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
             else runs.emplace_back(i, 1);
         }
@@ -131,7 +202,7 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
         changedCount = 0;
     };
     for (std::size_t i = prefix; i < prefix + overlap; ++i) {
-        if (m_rows[i] == rows[i]) {
+        if (!differs(i)) {
             flushChanged();
             continue;
         }

@@ -26,7 +26,7 @@ QString syncLine(const DeskState &desk) {
 }
 
 HomeRow heading(QString title, HomeRow::Kind kind = HomeRow::Kind::Heading) {
-    HomeRow row;
+    ShownRow row;
     row.kind = kind;
     row.title = std::move(title);
     return row;
@@ -39,8 +39,7 @@ QString countedHeading(const char *word, std::size_t count) {
 // The row of one open bill or kitchen ticket, read from its entry in place: a desk may
 // hold 100,000 bills, and copying each one only to read four members would double the
 // cost of a build.
-// Made in place at the end of `rows`: a row is 10 texts wide, and moving a finished one in
-// costs more than filling in its kind and entry (100,000 of them in a build).
+// Made in place at the end of `rows` (100,000 of them in a build).
 void addEntryRow(std::vector<HomeRow> &rows, HomeRow::Kind kind, const Json &entry) {
     HomeRow &row = rows.emplace_back();
     row.kind = kind;
@@ -95,9 +94,14 @@ KitchenTicketView kitchenTicketView(const Json &ticket) {
     };
 }
 
-HomeRow shown(const HomeRow &row) {
-    if (!row.entry) return row;
-    HomeRow filled = row;
+ShownRow shown(const HomeRow &row) {
+    ShownRow filled;
+    if (!row.entry) {
+        if (row.texts) filled = *row.texts;
+        filled.kind = row.kind;
+        return filled;
+    }
+    filled.kind = row.kind;
     if (row.kind == HomeRow::Kind::Order) {
         OrderEntryView view = orderEntryView(*row.entry);
         filled.title = std::move(view.title);
@@ -125,7 +129,7 @@ QString ago(const QDateTime &time, const QDateTime &now) {
 }
 
 HomeRow infoCard(QString title, QString text) {
-    HomeRow row;
+    ShownRow row;
     row.kind = HomeRow::Kind::InfoCard;
     row.title = std::move(title);
     row.text = std::move(text);
@@ -135,7 +139,7 @@ HomeRow infoCard(QString title, QString text) {
 StatCard statCard(QString label, QString value) { return {std::move(label), std::move(value)}; }
 
 HomeRow statPair(StatCard left, StatCard right) {
-    HomeRow row;
+    ShownRow row;
     row.kind = HomeRow::Kind::StatPair;
     row.label = std::move(left.label);
     row.value = std::move(left.value);
@@ -149,10 +153,10 @@ void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
                                                               objectEntryCount(desk.stats, "kitchen"));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
-    HomeRow sync;
+    ShownRow sync;
     sync.kind = HomeRow::Kind::SyncLine;
     sync.text = syncLine(desk);
-    rows.push_back(std::move(sync));
+    rows.emplace_back(std::move(sync));
     rows.push_back(
         statPair(statCard(QStringLiteral("Sales"), figures.sales), statCard(QStringLiteral("Bills"), figures.bills)));
     rows.push_back(statPair(statCard(QStringLiteral("Open orders"), figures.openOrders),
@@ -212,10 +216,10 @@ void more(const DeskState &desk, std::vector<HomeRow> &rows) {
 std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error) {
     std::vector<HomeRow> rows;
     if (!error.isEmpty()) {
-        HomeRow banner;
+        ShownRow banner;
         banner.kind = HomeRow::Kind::Banner;
         banner.text = error;
-        rows.push_back(std::move(banner));
+        rows.emplace_back(std::move(banner));
     }
     switch (tab) {
     case Tab::Home:
