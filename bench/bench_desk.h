@@ -5,10 +5,10 @@
 #include "fixtures/desk_fixtures.h"
 #include "platform/network_links.h"
 #include "session/session_controller.h"
+#include "support/quick_helpers.h"
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
-#include "support/quick_helpers.h"
 
 #include <memory>
 

@@ -37,20 +37,24 @@ Fixture &fixture() {
 constexpr int batch = 100;
 
 QCoro::Task<void> readStrings(LocalCache &cache) {
-    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(co_await cache.getString(QStringLiteral("token")));
+    for (int i = 0; i < batch; ++i)
+        benchmark::DoNotOptimize(co_await cache.getString(QStringLiteral("token")));
 }
 QCoro::Task<void> readObjects(LocalCache &cache) {
-    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(co_await cache.getJson(QStringLiteral("user")));
+    for (int i = 0; i < batch; ++i)
+        benchmark::DoNotOptimize(co_await cache.getJson(QStringLiteral("user")));
 }
 
 void CacheGetString(benchmark::State &state) {
     LocalCache &cache = *fixture().temp.cache;
-    while (state.KeepRunningBatch(batch)) test::waitFor(readStrings(cache));
+    while (state.KeepRunningBatch(batch))
+        test::waitFor(readStrings(cache));
 }
 
 void CacheGetJson(benchmark::State &state) {
     LocalCache &cache = *fixture().temp.cache;
-    while (state.KeepRunningBatch(batch)) test::waitFor(readObjects(cache));
+    while (state.KeepRunningBatch(batch))
+        test::waitFor(readObjects(cache));
 }
 
 // The stored text of `key`, read as LocalCache does, on this thread.
@@ -86,7 +90,8 @@ void RawGetString(benchmark::State &state) {
 
 void RawGetJson(benchmark::State &state) {
     sqlite3 *db = rawConnection();
-    for (auto _ : state) benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
 }
 
 void statistics(benchmark::internal::Benchmark *b) {

@@ -193,7 +193,8 @@ void BareWindowChange(benchmark::State &state) {
             if (!armed.exchange(false)) return;
             swappedAt = Clock::now();
             swapped = true;
-            QMetaObject::invokeMethod(&view, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &view, [] {}, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     const auto settle = [] {

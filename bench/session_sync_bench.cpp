@@ -5,9 +5,9 @@
 #include "bench_desk.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -25,19 +25,24 @@ public:
         dashboards[1] = QByteArray::fromStdString(fixtures::generatedDashboard(entries, 1).dump());
         m_anchor.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_anchor, [this] {
-            server = new test::TestHttpsServer;
-            server->setHandler([this](const test::RecordedRequest &request) {
-                if (request.path == "/api/native/me")
-                    return test::ScriptedReply::json(200, R"({"user":{"name":"Ananya Rao"},"venue":{"name":"Saffron Table"}})");
-                round = 1 - round; // every sync brings a changed desk
-                return test::ScriptedReply::json(200, dashboards[round]);
-            });
-            endpoint = server->endpoint(std::chrono::seconds(60));
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this] {
+                server = new test::TestHttpsServer;
+                server->setHandler([this](const test::RecordedRequest &request) {
+                    if (request.path == "/api/native/me")
+                        return test::ScriptedReply::json(
+                            200, R"({"user":{"name":"Ananya Rao"},"venue":{"name":"Saffron Table"}})");
+                    round = 1 - round; // every sync brings a changed desk
+                    return test::ScriptedReply::json(200, dashboards[round]);
+                });
+                endpoint = server->endpoint(std::chrono::seconds(60));
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~ServiceThread() {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_anchor, [this] { delete server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -55,8 +60,8 @@ void Refresh(benchmark::State &state) {
     ServiceThread service(static_cast<std::size_t>(state.range(0)));
     test::TempCache temp;
     test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
-    SessionController session(SessionDependencies{temp.cache.get(), service.endpoint,
-                                                  std::make_shared<test::ScriptedLinks>(), {}});
+    SessionController session(
+        SessionDependencies{temp.cache.get(), service.endpoint, std::make_shared<test::ScriptedLinks>(), {}});
     test::waitFor(session.boot());
     qint64 longestStall = 0;
     for (auto _ : state) {
@@ -64,9 +69,7 @@ void Refresh(benchmark::State &state) {
         qint64 stall = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
         ticker.start(1);
         sinceTick.start();
         test::waitFor(session.refresh());
@@ -76,7 +79,12 @@ void Refresh(benchmark::State &state) {
     state.counters["longest_ui_stall_ms"] = static_cast<double>(longestStall);
 }
 
-BENCHMARK(Refresh)->ArgNames({"entries"})->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)
+BENCHMARK(Refresh)
+    ->ArgNames({"entries"})
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 } // namespace

@@ -23,9 +23,7 @@ std::optional<UserRow> Accounts::userByEmail(const std::string &email) {
     return m_store.userByEmail(validation::normaliseEmail(email));
 }
 
-Session Accounts::logInChecked(const UserRow &user) {
-    return openSession(user);
-}
+Session Accounts::logInChecked(const UserRow &user) { return openSession(user); }
 
 void Accounts::checkEmailSignup(const EmailSignup &signup) {
     checkNewVenue(signup.name, signup.restaurant, signup.kind);
@@ -76,13 +74,9 @@ Profile Accounts::profileForToken(const std::optional<std::string> &token) {
     return {*user, *venue};
 }
 
-bool Accounts::phoneRegistered(const std::string &phone) {
-    return m_store.userByPhone(phone).has_value();
-}
+bool Accounts::phoneRegistered(const std::string &phone) { return m_store.userByPhone(phone).has_value(); }
 
-int Accounts::revokeAll() {
-    return m_store.revokeTokens(std::nullopt, nowSeconds());
-}
+int Accounts::revokeAll() { return m_store.revokeTokens(std::nullopt, nowSeconds()); }
 
 int Accounts::revokeByEmail(const std::string &email) {
     const auto user = m_store.userByEmail(validation::normaliseEmail(email));

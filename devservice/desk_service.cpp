@@ -44,7 +44,9 @@ CodeRequest readCodeRequest(const Json &body) {
 } // namespace
 
 DeskService::DeskService(Store &store)
-    : m_store(store), m_accounts(store), m_codes(store),
+    : m_store(store),
+      m_accounts(store),
+      m_codes(store),
       m_dummyHash(secrets::hashPassword(secrets::newBearerSecret())) {}
 
 Json DeskService::login(const Json &body, const std::string &clientAddress) {
@@ -162,8 +164,6 @@ void DeskService::forgetCodeSends() {
     m_store.forgetSends();
 }
 
-void DeskService::forgetPasswordTries() {
-    m_passwordTries.forget();
-}
+void DeskService::forgetPasswordTries() { m_passwordTries.forget(); }
 
 } // namespace tavero::devservice

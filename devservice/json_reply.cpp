@@ -41,9 +41,7 @@ std::string rawTextMember(const Json &body, const char *name) {
     return it->get<std::string>();
 }
 
-std::string textMember(const Json &body, const char *name) {
-    return trimmed(rawTextMember(body, name));
-}
+std::string textMember(const Json &body, const char *name) { return trimmed(rawTextMember(body, name)); }
 
 std::optional<std::string> bearerToken(const httplib::Request &req) {
     const std::string header = req.get_header_value("Authorization");

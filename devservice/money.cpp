@@ -5,8 +5,8 @@ namespace tavero::devservice {
 std::string groupIndian(std::int64_t value) {
     // Work on the magnitude as unsigned so the most negative value does not overflow.
     const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(value) + 1
+                                             : static_cast<std::uint64_t>(value);
     const std::string digits = std::to_string(magnitude);
 
     std::string grouped;

@@ -7,9 +7,7 @@
 namespace tavero::devservice {
 namespace {
 
-const char *intentName(CodeIntent intent) {
-    return intent == CodeIntent::Login ? "login" : "signup";
-}
+const char *intentName(CodeIntent intent) { return intent == CodeIntent::Login ? "login" : "signup"; }
 
 } // namespace
 

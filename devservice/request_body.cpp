@@ -8,8 +8,7 @@ namespace {
 // How much of a refused body is still read (decoded bytes) before the service stops.
 constexpr std::size_t kDrainBytes = std::size_t{1024} * 1024;
 
-std::string read(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
-                 bool keep) {
+std::string read(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader, bool keep) {
     // A body in an unknown encoding is still read (and dropped) under the same bounds, so
     // the client sees the refusal rather than a connection reset.
     const bool supported = isSupportedEncoding(req.get_header_value("Content-Encoding"));

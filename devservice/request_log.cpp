@@ -37,9 +37,7 @@ void emit(const std::string &line) {
 
 } // namespace
 
-void markStart() {
-    t_start = Clock::now();
-}
+void markStart() { t_start = Clock::now(); }
 
 std::string describe(std::string_view method, std::string_view path, int status, long long milliseconds) {
     std::string line(method);
@@ -57,8 +55,6 @@ void write(const httplib::Request &req, const httplib::Response &res) {
     emit(describe(req.method, req.path, res.status, ms));
 }
 
-void note(const std::string &text) {
-    emit(text);
-}
+void note(const std::string &text) { emit(text); }
 
 } // namespace tavero::devservice::request_log

@@ -25,8 +25,7 @@ constexpr std::array<std::string_view, 7> kEndpoints{
 
 using BodyCall = Json (DeskService::*)(const Json &);
 using Work = std::function<void(const httplib::Request &, httplib::Response &)>;
-using WorkWithBody =
-    std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader &)>;
+using WorkWithBody = std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader &)>;
 
 // Turns the failure being handled into an {"error": …} reply; anything unexpected becomes a
 // 500 whose cause goes to the log (our own messages there never hold request data).
@@ -65,10 +64,10 @@ httplib::Server::HandlerWithContentReader guardedWithBody(WorkWithBody work) {
 }
 
 httplib::Server::HandlerWithContentReader post(DeskService &desk, BodyCall call) {
-    return guardedWithBody([&desk, call](const httplib::Request &req, httplib::Response &res,
-                                         const httplib::ContentReader &reader) {
-        sendJson(res, 200, (desk.*call)(parseBody(readBody(req, res, reader))));
-    });
+    return guardedWithBody(
+        [&desk, call](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+            sendJson(res, 200, (desk.*call)(parseBody(readBody(req, res, reader))));
+        });
 }
 
 bool isKnownPath(const std::string &path) {
@@ -165,12 +164,12 @@ void installRoutes(httplib::Server &server, DeskService &desk, TestSwitches *swi
 
     // Last, so they match only what nothing above took: a body sent anywhere else is read
     // under the same bound before the refusal, never whole into memory.
-    const auto refuse = guardedWithBody([](const httplib::Request &req, httplib::Response &res,
-                                           const httplib::ContentReader &reader) {
-        skipBody(req, res, reader);
-        const int status = isKnownPath(req.path) ? 405 : 404;
-        throw ApiError(status, defaultErrorText(req, status));
-    });
+    const auto refuse =
+        guardedWithBody([](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+            skipBody(req, res, reader);
+            const int status = isKnownPath(req.path) ? 405 : 404;
+            throw ApiError(status, defaultErrorText(req, status));
+        });
     server.Post(".*", refuse);
     server.Put(".*", refuse);
     server.Patch(".*", refuse);

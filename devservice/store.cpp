@@ -139,9 +139,7 @@ Store::Store(const std::filesystem::path &file) {
     }
 }
 
-Store::~Store() {
-    sqlite3_close(m_db);
-}
+Store::~Store() { sqlite3_close(m_db); }
 
 void Store::exec(const char *sql) {
     char *error = nullptr;
@@ -271,9 +269,7 @@ void Store::recordSend(const std::string &phone, std::int64_t at) {
     st.step();
 }
 
-void Store::forgetSends() {
-    exec("DELETE FROM code_sends");
-}
+void Store::forgetSends() { exec("DELETE FROM code_sends"); }
 
 void Store::insertProof(const std::string &digest, const std::string &phone, std::int64_t expiresAt) {
     Statement st(m_db, "INSERT INTO proofs(digest, phone, expires_at) VALUES(?, ?, ?)", {digest, phone, expiresAt});
@@ -295,8 +291,8 @@ std::optional<std::string> Store::takeProof(const std::string &digest, std::int6
 int Store::expireCodesAndProofs(const std::optional<std::string> &phone) {
     int changed = 0;
     for (const char *table : {"codes", "proofs"}) {
-        const std::string sql =
-            std::string("UPDATE ") + table + " SET expires_at = 0" + (phone ? " WHERE phone = ?" : "");
+        const std::string sql = std::string("UPDATE ") + table + " SET expires_at = 0" +
+                                (phone ? " WHERE phone = ?" : "");
         Statement st(m_db, sql.c_str(), phone ? std::vector<Value>{*phone} : std::vector<Value>{});
         st.step();
         changed += sqlite3_changes(m_db);

@@ -24,12 +24,8 @@ int integerMember(const Json &body, const char *name, int fallback, int min, int
 
 // "path": one exact path, or absent for every /api/native/ path. "count": how many replies
 // (default 1); 0 keeps the fault until /__test/reset.
-std::string faultPath(const Json &body) {
-    return textMember(body, "path");
-}
-int faultCount(const Json &body) {
-    return integerMember(body, "count", 1, 0, 1000000);
-}
+std::string faultPath(const Json &body) { return textMember(body, "path"); }
+int faultCount(const Json &body) { return integerMember(body, "count", 1, 0, 1000000); }
 
 using Switch = std::function<Json(const Json &)>;
 

@@ -19,9 +19,7 @@ void TestSwitches::addReply(const std::string &path, CannedReply reply, int coun
     add(Fault{Kind::Reply, path, count, {}, std::move(reply)});
 }
 
-void TestSwitches::addDrop(const std::string &path, int count) {
-    add(Fault{Kind::Drop, path, count, {}, {}});
-}
+void TestSwitches::addDrop(const std::string &path, int count) { add(Fault{Kind::Drop, path, count, {}, {}}); }
 
 FaultPlan TestSwitches::take(const std::string &path) {
     Lock lock(m_mutex);

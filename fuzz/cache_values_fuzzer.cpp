@@ -4,8 +4,8 @@
 // failure for both; text that is not JSON is a format failure for both; otherwise getString
 // gives the JSON text's string, or the stored text itself for any other value, and getJson
 // gives the object, or a type failure for any other value.
-#include "core/failures.h"
 #include "cache/local_cache.h"
+#include "core/failures.h"
 #include "fuzz_support.h"
 #include "support/wait_for.h"
 
@@ -36,8 +36,7 @@ Fixture *fixture = nullptr;
 
 enum class Outcome { Value, Format, Type };
 
-template <typename T>
-Outcome outcomeOf(QCoro::Task<T> task, T &value) {
+template <typename T> Outcome outcomeOf(QCoro::Task<T> task, T &value) {
     try {
         value = test::waitFor(std::move(task));
         return Outcome::Value;
@@ -54,8 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     fixture = new Fixture;
     test::waitFor(fixture->cache->db()); // creates the file and its table
-    if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK)
         fuzz::violated("the cache file opens a second time");
     // Only this connection's own commits go without a sync to disk: a faster fuzzer, and
     // nothing the cache itself does changes.
@@ -71,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(fixture->raw, "INSERT OR REPLACE INTO kv (\"key\", value, updated_at) VALUES ('k', ?, 0)", -1,
                        &statement, nullptr);
-    if (asBlob) sqlite3_bind_blob(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
-    else sqlite3_bind_text(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+    if (asBlob)
+        sqlite3_bind_blob(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_text(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
     check(sqlite3_step(statement) == SQLITE_DONE, "the value is stored");
     sqlite3_finalize(statement);
 
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const Json parsed = Json::parse(stored, nullptr, false);
     if (parsed.is_discarded()) {
-        check(asString == Outcome::Format && asJson == Outcome::Format, "stored text that is not JSON is a format failure");
+        check(asString == Outcome::Format && asJson == Outcome::Format,
+              "stored text that is not JSON is a format failure");
         return 0;
     }
     check(asString == Outcome::Value && text.has_value(), "getString reads any stored JSON");

@@ -20,12 +20,13 @@ namespace {
 
 constexpr const char *kZones[] = {
     "UTC0",
-    "CET-1CEST,M3.5.0,M10.5.0/3",    // central Europe
-    "PST8PDT,M3.2.0,M11.1.0",         // North America, Pacific
-    "NZST-12NZDT,M9.5.0,M4.1.0/3",    // New Zealand: summer time across the new year
-    "IST-5:30",                       // India
+    "CET-1CEST,M3.5.0,M10.5.0/3",                   // central Europe
+    "PST8PDT,M3.2.0,M11.1.0",                       // North America, Pacific
+    "NZST-12NZDT,M9.5.0,M4.1.0/3",                  // New Zealand: summer time across the new year
+    "IST-5:30",                                     // India
     "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45", // Chatham Islands
-    "<-12>12", "<+14>-14",            // the farthest offsets
+    "<-12>12",
+    "<+14>-14", // the farthest offsets
 };
 
 void useZone(uint8_t pick) {
@@ -45,8 +46,11 @@ QString builtText(const uint8_t *data, size_t size) {
     QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, 1 + f[2] % 12, 1 + f[3] % 31,
                                      f[4] % 24, f[5] % 60, f[6] % 60, ((f[7] << 8) | f[8]) % 1000);
     switch (f[9] % 4) {
-    case 0: break;
-    case 1: text += QLatin1Char('Z'); break;
+    case 0:
+        break;
+    case 1:
+        text += QLatin1Char('Z');
+        break;
     default:
         text += QString::asprintf("%c%02d:%02d", f[9] & 4 ? '-' : '+', (f[9] >> 3) % 15, f[9] & 8 ? 30 : 0);
     }
@@ -59,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
     useZone(data[0]);
     const QString text = data[1] & 1 ? builtText(data + 2, size - 2)
-                                     : QString::fromUtf8(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2));
+                                     : QString::fromUtf8(reinterpret_cast<const char *>(data + 2),
+                                                         static_cast<qsizetype>(size - 2));
     const std::optional<QDateTime> parsed = parseIsoDateTime(text);
     if (!parsed) return 0;
     check(parsed->isValid(), "the parser gives only valid date-times", text.toStdString());

@@ -3,9 +3,9 @@
 // or a FormatFailure, and choosing the charset fails exactly when parsing does; decoding as
 // Latin-1 never fails and keeps one character per byte; US-ASCII fails exactly on a byte
 // above 0x7F; UTF-8 accepts exactly what Qt's own decoder reads without error.
-#include "core/failures.h"
 #include "api/media_type.h"
 #include "api/reply_decoder.h"
+#include "core/failures.h"
 #include "fuzz_support.h"
 
 #include <QStringDecoder>
@@ -50,7 +50,8 @@ void checkDecoding(const QByteArray &body) {
     for (qsizetype i = 0; i < body.size(); ++i)
         check(latin1Text.at(i).unicode() == static_cast<unsigned char>(body.at(i)), "Latin-1 maps each byte to itself");
 
-    const bool ascii = std::all_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(body.begin(), body.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     try {
         check(decodeText(body, Charset::UsAscii) == body.toStdString(), "US-ASCII text comes back unchanged");
         check(ascii, "US-ASCII refuses bytes above 0x7F");
@@ -59,7 +60,8 @@ void checkDecoding(const QByteArray &body) {
     }
 
     // Qt's own strict decoder as the second opinion; it must keep a leading byte-order mark.
-    QStringDecoder qtDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder qtDecoder(QStringConverter::Utf8,
+                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString qtText = qtDecoder.decode(body);
     const bool qtReadsBack = !qtDecoder.hasError() && qtText.toUtf8() == body;
     try {
@@ -76,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray input = fuzz::bytes(data, size);
     QByteArray value;
     QByteArray body;
-    if (fuzz::splitAtNewline(input, value, body)) checkParse(value);
-    else checkParse(input);
+    if (fuzz::splitAtNewline(input, value, body))
+        checkParse(value);
+    else
+        checkParse(input);
     checkDecoding(body);
     return 0;
 }

@@ -4,12 +4,12 @@
 // back to their defaults; the strict ones fail with TypeFailure exactly when a present member
 // has the wrong type, and the proof reader refuses a missing or empty proof with
 // ApiException("That code could not be verified.", 0).
-#include "core/failures.h"
 #include "api/payloads.h"
 #include "api/text_form.h"
+#include "core/failures.h"
+#include "fuzz_support.h"
 #include "screens/common/code_replies.h"
 #include "screens/home/home_tabs.h"
-#include "fuzz_support.h"
 
 using namespace tavero;
 using tavero::fuzz::check;
@@ -27,7 +27,9 @@ void checkLenientReaders(const Json &doc) {
     const Json &stats = payloads::statsView(&doc);
     check(stats.is_object(), "the stats view is an object");
     const Json *nested = present(doc, "stats");
-    if (doc.is_object()) check(&stats == (nested && nested->is_object() ? nested : &doc), "the stats view is \"stats\" when it is an object, else the document");
+    if (doc.is_object())
+        check(&stats == (nested && nested->is_object() ? nested : &doc),
+              "the stats view is \"stats\" when it is an object, else the document");
 
     const std::vector<Json> orders = payloads::objectEntries(stats, "orders");
     const std::vector<Json> tickets = payloads::objectEntries(stats, "kitchen");
@@ -44,8 +46,11 @@ void checkLenientReaders(const Json &doc) {
         check(view.items == screens::kitchenItemsText(ticket), "a ticket lists its items text");
     }
     const screens::DayFigures figures = screens::dayFigures(stats, orders.size(), tickets.size());
-    if (!present(stats, "openOrders")) check(figures.openOrders == QString::number(orders.size()), "open orders default to the count of entries");
-    if (!present(stats, "kitchenTickets")) check(figures.kitchenTickets == QString::number(tickets.size()), "kitchen tickets default to the count of tickets");
+    if (!present(stats, "openOrders"))
+        check(figures.openOrders == QString::number(orders.size()), "open orders default to the count of entries");
+    if (!present(stats, "kitchenTickets"))
+        check(figures.kitchenTickets == QString::number(tickets.size()),
+              "kitchen tickets default to the count of tickets");
     if (!present(stats, "salesTodayLabel")) check(figures.sales == QStringLiteral("₹0"), "sales default to ₹0");
 
     const QString notice = screens::codeSentNotice(doc);
@@ -81,8 +86,10 @@ void checkStrictReaders(const Json &doc) {
     } catch (const TypeFailure &) {
         check(proof && !proof->is_string(), "a proof of another type is a type failure");
     } catch (const ApiException &e) {
-        check(!proof || (proof->is_string() && proof->get<std::string>().empty()), "a missing or empty proof is refused");
-        check(e.statusCode == 0 && e.message == QStringLiteral("That code could not be verified."), "the refusal is the fixed sentence with status 0");
+        check(!proof || (proof->is_string() && proof->get<std::string>().empty()),
+              "a missing or empty proof is refused");
+        check(e.statusCode == 0 && e.message == QStringLiteral("That code could not be verified."),
+              "the refusal is the fixed sentence with status 0");
     }
 }
 

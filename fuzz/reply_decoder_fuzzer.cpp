@@ -3,8 +3,8 @@
 // body. Property: a status below 400 gives a JSON object; 400 and above always ends in an
 // ApiException with that status, whose message is the reply's "error" text or the default
 // sentence; otherwise only FormatFailure or TypeFailure, and the same one for every status.
-#include "core/failures.h"
 #include "api/reply_decoder.h"
+#include "core/failures.h"
 #include "fuzz_support.h"
 
 #include <optional>
@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QByteArray header;
     QByteArray body;
     std::optional<QByteArray> contentType;
-    if (hasContentType && fuzz::splitAtNewline(input, header, body)) contentType = header;
-    else body = input;
+    if (hasContentType && fuzz::splitAtNewline(input, header, body))
+        contentType = header;
+    else
+        body = input;
 
     // The same reply as a success: what the body holds, before the status is looked at.
     const Decoded success = decode(200, contentType, body);
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Decoded reply = decode(status, contentType, body);
     if (status < 400) {
         check(reply.outcome == success.outcome, "every success status decodes alike");
-        if (reply.outcome == Outcome::Object) check(reply.document == success.document, "same document for every success status");
+        if (reply.outcome == Outcome::Object)
+            check(reply.document == success.document, "same document for every success status");
         return 0;
     }
     if (success.outcome != Outcome::Object) {

@@ -47,13 +47,16 @@ void checkValue(const Json &value) {
         check(textForm(value) == QString::fromStdString(value.get<std::string>()), "a text is itself");
         break;
     case Json::value_t::number_integer:
-        check(textForm(value) == QString::fromStdString(std::to_string(value.get<std::int64_t>())), "an integer is its decimal");
+        check(textForm(value) == QString::fromStdString(std::to_string(value.get<std::int64_t>())),
+              "an integer is its decimal");
         break;
     case Json::value_t::number_unsigned:
-        check(textForm(value) == QString::fromStdString(std::to_string(value.get<std::uint64_t>())), "an integer is its decimal");
+        check(textForm(value) == QString::fromStdString(std::to_string(value.get<std::uint64_t>())),
+              "an integer is its decimal");
         break;
     case Json::value_t::boolean:
-        check(textForm(value) == (value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false")), "truth values are words");
+        check(textForm(value) == (value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false")),
+              "truth values are words");
         break;
     case Json::value_t::number_float:
         checkReal(value.get<double>());

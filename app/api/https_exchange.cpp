@@ -116,9 +116,13 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
     switch (transfer->encoding) {
     case BodyEncoding::Compressed:
         switch (transfer->inflater->feed(data, bytes, transfer->body, maxReplyBodyBytes)) {
-        case BodyInflater::Result::Ok: return bytes;
-        case BodyInflater::Result::TooLarge: transfer->tooLarge = true; return CURL_WRITEFUNC_ERROR;
-        case BodyInflater::Result::Corrupt: return CURL_WRITEFUNC_ERROR; // reported as unreachable
+        case BodyInflater::Result::Ok:
+            return bytes;
+        case BodyInflater::Result::TooLarge:
+            transfer->tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        case BodyInflater::Result::Corrupt:
+            return CURL_WRITEFUNC_ERROR; // reported as unreachable
         }
         break;
     case BodyEncoding::Unsupported:
@@ -144,8 +148,10 @@ std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user
         return CURL_WRITEFUNC_ERROR;
     }
     const std::string_view line(data, bytes);
-    if (line.starts_with("HTTP/")) transfer->headersComplete = false; // an interim reply may precede
-    else if (line == "\r\n" || line == "\n") transfer->headersComplete = true;
+    if (line.starts_with("HTTP/"))
+        transfer->headersComplete = false; // an interim reply may precede
+    else if (line == "\r\n" || line == "\n")
+        transfer->headersComplete = true;
     return bytes;
 }
 
@@ -226,9 +232,8 @@ struct Hop {
     QUrl location; // set for a redirect status that names a target
 };
 
-Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &method,
-               const HttpsRequest &request, const QByteArray &body, std::chrono::milliseconds remaining,
-               const std::atomic<bool> &abandon) {
+Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &method, const HttpsRequest &request,
+               const QByteArray &body, std::chrono::milliseconds remaining, const std::atomic<bool> &abandon) {
     const Curl curl(curlLibrary().easy_init());
     if (!curl) throw NetworkException(messages::couldNotReach);
     CURL *handle = curl.get();
@@ -312,7 +317,8 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     }
 
     char *location = nullptr;
-    if (isRedirect(status) && curlLibrary().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (isRedirect(status) && curlLibrary().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location)
         hop.location = QUrl(QString::fromUtf8(location), QUrl::StrictMode);
     return hop;
 }

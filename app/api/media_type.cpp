@@ -22,7 +22,8 @@ public:
     explicit Scanner(const QByteArray &text) : m_text(text) {}
 
     void skipSpace() {
-        while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
+        while (m_pos < m_text.size() && isSpace(m_text[m_pos]))
+            ++m_pos;
     }
     bool atEnd() const { return m_pos >= m_text.size(); }
     bool take(char c) {
@@ -32,7 +33,8 @@ public:
     }
     QByteArray token() {
         const qsizetype start = m_pos;
-        while (!atEnd() && isTokenChar(m_text[m_pos])) ++m_pos;
+        while (!atEnd() && isTokenChar(m_text[m_pos]))
+            ++m_pos;
         if (m_pos == start) fail("a token");
         return m_text.mid(start, m_pos - start);
     }
@@ -105,8 +107,8 @@ Charset charsetOfContentType(const std::optional<QByteArray> &contentType) {
         return isJson ? Charset::Utf8 : Charset::Latin1;
     }
     if (inList(*charset, {"utf-8", "csutf8"})) return Charset::Utf8;
-    if (inList(*charset, {"us-ascii", "us", "ascii", "iso-ir-6", "ansi_x3.4-1968", "ansi_x3.4-1986",
-                          "iso_646.irv:1991", "iso646-us", "ibm367", "cp367", "csascii"}))
+    if (inList(*charset, {"us-ascii", "us", "ascii", "iso-ir-6", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso_646.irv:1991",
+                          "iso646-us", "ibm367", "cp367", "csascii"}))
         return Charset::UsAscii;
     // The Latin-1 names, and every name we do not know, read as Latin-1.
     return Charset::Latin1;

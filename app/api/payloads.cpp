@@ -1,7 +1,7 @@
 #include "api/payloads.h"
 
-#include "core/failures.h"
 #include "api/text_form.h"
+#include "core/failures.h"
 
 namespace tavero::payloads {
 

@@ -19,8 +19,7 @@ namespace tavero::payloads {
 
 // Visits, in order and in place, the entries of the list `key` of `stats` that are objects.
 // A member that is absent or not a list has none.
-template <typename Visit>
-void forEachObjectEntry(const Json &stats, const char *key, Visit visit) {
+template <typename Visit> void forEachObjectEntry(const Json &stats, const char *key, Visit visit) {
     const auto it = stats.is_object() ? stats.find(key) : stats.end();
     if (!stats.is_object() || it == stats.end() || !it->is_array()) return;
     for (const Json &entry : *it)

@@ -1,7 +1,7 @@
 #include "api/reply_decoder.h"
 
-#include "core/failures.h"
 #include "api/media_type.h"
+#include "core/failures.h"
 
 #include <simdjson.h>
 
@@ -24,11 +24,21 @@ bool isValidUtf8(const QByteArray &bytes) {
         const unsigned char c = *p;
         int extra;
         std::uint32_t codePoint;
-        if (c < 0x80) { ++p; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; codePoint = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; codePoint = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; codePoint = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            codePoint = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            codePoint = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            codePoint = c & 0x07;
+        } else
+            return false;
         if (end - p <= extra) return false;
         for (int i = 1; i <= extra; ++i) {
             if ((p[i] & 0xC0) != 0x80) return false;
@@ -49,8 +59,10 @@ void checkNestingDepth(const std::string &text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -94,8 +106,10 @@ Json toJson(simdjson::dom::element value, int depth) {
             const std::string_view key = field.key;
             Json member = toJson(field.value, depth);
             auto found = std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
-            if (found == map.end()) map.emplace_back(std::string(key), std::move(member));
-            else found->second = std::move(member);
+            if (found == map.end())
+                map.emplace_back(std::string(key), std::move(member));
+            else
+                found->second = std::move(member);
         }
         return object;
     }
@@ -105,24 +119,29 @@ Json toJson(simdjson::dom::element value, int depth) {
         Json array(Json::value_t::array);
         auto &list = array.get_ref<Json::array_t &>();
         list.reserve(items.size());
-        for (const auto item : items) list.push_back(toJson(item, depth));
+        for (const auto item : items)
+            list.push_back(toJson(item, depth));
         return array;
     }
-    case Type::STRING: return Json(std::string(value.get_string().value_unsafe()));
+    case Type::STRING:
+        return Json(std::string(value.get_string().value_unsafe()));
     case Type::INT64: {
         const std::int64_t number = value.get_int64().value_unsafe();
         if (number >= 0) return Json(static_cast<std::uint64_t>(number));
         return Json(number);
     }
-    case Type::UINT64: return Json(value.get_uint64().value_unsafe());
+    case Type::UINT64:
+        return Json(value.get_uint64().value_unsafe());
     case Type::DOUBLE: {
         const double number = value.get_double().value_unsafe();
         // "-0" is an integer to nlohmann and a double here; "-0.0" a double to both.
         if (number == 0 && std::signbit(number)) throw NotHandled{};
         return Json(number);
     }
-    case Type::BOOL: return Json(value.get_bool().value_unsafe());
-    case Type::NULL_VALUE: return Json(nullptr);
+    case Type::BOOL:
+        return Json(value.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+        return Json(nullptr);
     }
     throw NotHandled{};
 }
@@ -191,8 +210,7 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
 
     QString message = QStringLiteral("Something went wrong (%1).").arg(status);
     if (const auto it = document.find("error"); it != document.end() && !it->is_null()) {
-        if (!it->is_string())
-            throw TypeFailure("The reply's \"error\" is " + kindInWords(*it) + ", not a text.");
+        if (!it->is_string()) throw TypeFailure("The reply's \"error\" is " + kindInWords(*it) + ", not a text.");
         message = QString::fromStdString(it->get_ref<const std::string &>());
     }
     throw ApiException(message, status);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json.h"
 #include "api/media_type.h"
+#include "core/json.h"
 
 #include <QByteArray>
 

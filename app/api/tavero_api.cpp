@@ -1,8 +1,8 @@
 #include "api/tavero_api.h"
 
-#include "core/failures.h"
 #include "api/https_exchange.h"
 #include "api/reply_decoder.h"
+#include "core/failures.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
@@ -62,8 +62,7 @@ private:
 
 // One whole exchange. Everything it needs is passed by value: the client that started it
 // may be replaced while it runs.
-QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path, Headers headers,
-                           QByteArray body) {
+QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path, Headers headers, QByteArray body) {
     auto running = ExchangeThreads::instance().start(
         std::move(endpoint), HttpsRequest{std::move(method), std::move(path), std::move(headers), std::move(body)});
     const std::shared_ptr<Json> decoded = co_await running;
@@ -90,9 +89,7 @@ Headers TaveroApi::headers() const {
     return headers;
 }
 
-QCoro::Task<Json> TaveroApi::get(const QString &path) const {
-    return exchange(m_endpoint, "GET", path, headers(), {});
-}
+QCoro::Task<Json> TaveroApi::get(const QString &path) const { return exchange(m_endpoint, "GET", path, headers(), {}); }
 
 QCoro::Task<Json> TaveroApi::post(const QString &path, const Json &body) const {
     // Compact, members in insertion order, non-ASCII written as itself (UTF-8).

@@ -29,7 +29,8 @@ QString realText(double value) {
     } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
         text = digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0') + ".0";
     } else {
-        text = digits.substr(0, static_cast<std::size_t>(pointAt)) + "." + digits.substr(static_cast<std::size_t>(pointAt));
+        text = digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+               digits.substr(static_cast<std::size_t>(pointAt));
     }
     return QString::fromStdString(negative ? "-" + text : text);
 }

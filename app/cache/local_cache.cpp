@@ -1,7 +1,7 @@
 #include "cache/local_cache.h"
 
-#include "core/failures.h"
 #include "cache/sqlite_worker.h"
+#include "core/failures.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,8 @@ std::int64_t nowInMilliseconds() {
 class Statement {
 public:
     Statement(sqlite3 *db, const char *sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) fail(db, "Could not prepare a cache statement");
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            fail(db, "Could not prepare a cache statement");
     }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement &) = delete;
@@ -210,13 +211,13 @@ std::shared_ptr<const std::string> LocalCache::openingPath() {
         const DirectoryLocator locate = sharedDirectoryLocator.load();
         if (!locate) throw CacheFailure("No application-support directory is known for the shared cache.");
         const QString directory = locate();
-        if (!QDir().mkpath(directory))
-            throw CacheFailure("Could not create the directory " + directory.toStdString());
+        if (!QDir().mkpath(directory)) throw CacheFailure("Could not create the directory " + directory.toStdString());
         QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
     // Shared, not copied, into each job: a small read should not pay for copying a path.
-    if (!m_nativePath) m_nativePath = std::make_shared<const std::string>(QDir::toNativeSeparators(m_filePath).toStdString());
+    if (!m_nativePath)
+        m_nativePath = std::make_shared<const std::string>(QDir::toNativeSeparators(m_filePath).toStdString());
     return m_nativePath;
 }
 
@@ -257,7 +258,8 @@ Json parseStored(const std::string &key, const std::string &text) {
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
     auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
         connection->open(*path);
-        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
+        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
+                                                                 key);
         if (!stored) return std::optional<QString>();
         const Json value = parseStored(key, *stored);
         return std::optional<QString>(QString::fromStdString(value.is_string() ? value.get<std::string>() : *stored));
@@ -270,7 +272,8 @@ QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
     auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
         connection->open(*path);
-        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
+        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
+                                                                 key);
         if (!stored) return std::optional<Json>();
         Json value = parseStored(key, *stored);
         if (!value.is_object())
@@ -286,16 +289,16 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 }
 
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
-    auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString(),
-                              value = std::move(value)] {
-        connection->open(*path);
-        const std::string text = value->dump();
-        const StatementUse statement(connection->prepared(connection->write, upsertSql));
-        statement->bindText(1, key);
-        statement->bindText(2, text);
-        statement->bindInt64(3, nowInMilliseconds());
-        statement->step();
-    });
+    auto job = m_worker->run(
+        [connection = m_connection, path = openingPath(), key = key.toStdString(), value = std::move(value)] {
+            connection->open(*path);
+            const std::string text = value->dump();
+            const StatementUse statement(connection->prepared(connection->write, upsertSql));
+            statement->bindText(1, key);
+            statement->bindText(2, text);
+            statement->bindInt64(3, nowInMilliseconds());
+            statement->step();
+        });
     co_await std::move(job);
 }
 
@@ -310,7 +313,8 @@ QCoro::Task<void> LocalCache::remove(QString key) {
 }
 
 QCoro::Task<void> LocalCache::clearSession() {
-    for (const char *key : sessionKeys) co_await remove(QString::fromLatin1(key));
+    for (const char *key : sessionKeys)
+        co_await remove(QString::fromLatin1(key));
 }
 
 } // namespace tavero

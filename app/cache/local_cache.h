@@ -71,8 +71,8 @@ private:
     std::shared_ptr<const std::string> openingPath();
 
     std::unique_ptr<SqliteWorker> m_worker;
-    std::shared_ptr<Connection> m_connection; // touched only on the worker thread
-    QString m_filePath;                       // empty: resolve from the platform on opening
+    std::shared_ptr<Connection> m_connection;        // touched only on the worker thread
+    QString m_filePath;                              // empty: resolve from the platform on opening
     std::shared_ptr<const std::string> m_nativePath; // m_filePath for SQLite, once known
 };
 

@@ -30,8 +30,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text) {
 
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                     fraction.toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), fraction.toInt());
     if (!date.isValid() || !time.isValid()) return std::nullopt;
 
     const QString zone = match.captured(8);

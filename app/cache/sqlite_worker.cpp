@@ -35,7 +35,8 @@ SqliteWorker::SqliteWorker()
               job = nullptr; // its captures go on this thread, before the next job
               lock.lock();
           }
-      }) {}
+      }) {
+}
 
 SqliteWorker::~SqliteWorker() {
     {

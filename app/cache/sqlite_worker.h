@@ -91,8 +91,10 @@ public:
         // freed there, not on the caller's thread.
         m_worker->post([job = std::move(m_job), outcome = m_outcome, resumer = resumerOfThisThread()]() mutable {
             try {
-                if constexpr (std::is_void_v<Result>) job();
-                else outcome->value.emplace(job());
+                if constexpr (std::is_void_v<Result>)
+                    job();
+                else
+                    outcome->value.emplace(job());
             } catch (...) {
                 outcome->failure = std::current_exception();
             }

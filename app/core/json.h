@@ -14,15 +14,22 @@ using Json = nlohmann::ordered_json;
 // "a number", "true", "null" ("The reply's \"user\" is a number, not an object.").
 [[nodiscard]] inline std::string kindInWords(const Json &value) {
     switch (value.type()) {
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "true" : "false";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::null: return "null";
-    default: return "an unreadable value";
+    case Json::value_t::number_float:
+        return "a number";
+    case Json::value_t::null:
+        return "null";
+    default:
+        return "an unreadable value";
     }
 }
 

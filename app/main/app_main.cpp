@@ -1,7 +1,7 @@
 #include "main/app_main.h"
 
-#include "core/failures.h"
 #include "cache/local_cache.h"
+#include "core/failures.h"
 #include "main/root_view.h"
 #include "platform/application_identity.h"
 #include "session/session_controller.h"

@@ -16,7 +16,8 @@ int registerPlugins(PluginRegistry &registry, std::span<const PluginBinding> bin
                        "from the project's dependencies.\n";
         } catch (...) {
             ++failures;
-            console << "Plugin " << binding.pluginName << " failed to register: \"unknown failure\". "
+            console << "Plugin " << binding.pluginName
+                    << " failed to register: \"unknown failure\". "
                        "The application may not function as expected until you remove this plugin "
                        "from the project's dependencies.\n";
         }

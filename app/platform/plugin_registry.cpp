@@ -16,9 +16,7 @@ void PluginRegistry::registerChannel(const QString &pluginKey, const QString &ch
     m_handlers.emplace(channel, std::move(handler));
 }
 
-bool PluginRegistry::hasChannel(const QString &channel) const {
-    return m_handlers.contains(channel);
-}
+bool PluginRegistry::hasChannel(const QString &channel) const { return m_handlers.contains(channel); }
 
 QCoro::Task<QVariant> PluginRegistry::invokeMethod(QString channel, QString method, QVariant arguments) {
     const auto it = m_handlers.constFind(channel);

@@ -1,10 +1,10 @@
 #include "session/session_controller.h"
 
-#include "core/failures.h"
 #include "api/payloads.h"
 #include "api/release_aside.h"
 #include "cache/local_cache.h"
 #include "cache/local_date_time.h"
+#include "core/failures.h"
 #include "platform/network_links.h"
 
 #include <utility>
@@ -95,8 +95,10 @@ QCoro::Task<bool> SessionController::hasLink() {
 
 QCoro::Task<bool> SessionController::writeForSession(quint64 session, std::vector<CacheWrite> writes) {
     for (CacheWrite &write : writes) {
-        if (write.value) co_await m_cache.putShared(std::move(write.key), std::move(write.value));
-        else co_await m_cache.remove(std::move(write.key));
+        if (write.value)
+            co_await m_cache.putShared(std::move(write.key), std::move(write.value));
+        else
+            co_await m_cache.remove(std::move(write.key));
         if (m_generation != session) co_return false;
     }
     co_return true;

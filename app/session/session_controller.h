@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json.h"
 #include "api/tavero_api.h"
+#include "core/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,15 +16,17 @@
 namespace tavero {
 
 class LocalCache;
-namespace platform { class LinkQuery; }
+namespace platform {
+class LinkQuery;
+}
 
 // What a session is built from. Defaults are what the application uses: the shared cache,
 // the service of the build settings, the host's network-link plug-in and the system clock.
 struct SessionDependencies {
-    LocalCache *cache = nullptr;                  // nullptr: LocalCache::instance()
-    std::optional<ApiEndpoint> endpoint;          // nullopt: the build settings
-    std::shared_ptr<platform::LinkQuery> links;   // nullptr: the host's plug-in
-    std::function<QDateTime()> now;               // empty: the local system clock
+    LocalCache *cache = nullptr;                // nullptr: LocalCache::instance()
+    std::optional<ApiEndpoint> endpoint;        // nullopt: the build settings
+    std::shared_ptr<platform::LinkQuery> links; // nullptr: the host's plug-in
+    std::function<QDateTime()> now;             // empty: the local system clock
 };
 
 // The one session of the application: the signed-in user and venue, the last synced desk

@@ -7,24 +7,17 @@
 namespace tavero::theme::detail {
 namespace {
 
-constexpr Vec3 kWhitePointD65 {95.047, 100.0, 108.883};
+constexpr Vec3 kWhitePointD65{95.047, 100.0, 108.883};
 
-double lerp(double start, double stop, double amount)
-{
-    return (1.0 - amount) * start + amount * stop;
-}
+double lerp(double start, double stop, double amount) { return (1.0 - amount) * start + amount * stop; }
 
-double signum(double x)
-{
-    return x < 0.0 ? -1.0 : (x == 0.0 ? 0.0 : 1.0);
-}
+double signum(double x) { return x < 0.0 ? -1.0 : (x == 0.0 ? 0.0 : 1.0); }
 
-ViewingConditions makeStandard()
-{
+ViewingConditions makeStandard() {
     const double adaptingLuminance = (200.0 / std::numbers::pi) * yFromLstar(50.0) / 100.0;
     const double backgroundLstar = 50.0;
     const double surround = 2.0;
-    const Vec3& xyz = kWhitePointD65;
+    const Vec3 &xyz = kWhitePointD65;
 
     // The white point in the CAT16 cone space.
     const double rW = xyz[0] * 0.401288 + xyz[1] * 0.650173 + xyz[2] * -0.051461;
@@ -37,7 +30,7 @@ ViewingConditions makeStandard()
     double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
     d = std::clamp(d, 0.0, 1.0);
     const double nc = f;
-    const Vec3 rgbD {
+    const Vec3 rgbD{
         d * (100.0 / rW) + 1.0 - d,
         d * (100.0 / gW) + 1.0 - d,
         d * (100.0 / bW) + 1.0 - d,
@@ -50,12 +43,12 @@ ViewingConditions makeStandard()
     const double z = 1.48 + std::sqrt(n);
     const double nbb = 0.725 / std::pow(n, 0.2);
     const double ncb = nbb;
-    const Vec3 rgbAFactors {
+    const Vec3 rgbAFactors{
         std::pow(fl * rgbD[0] * rW / 100.0, 0.42),
         std::pow(fl * rgbD[1] * gW / 100.0, 0.42),
         std::pow(fl * rgbD[2] * bW / 100.0, 0.42),
     };
-    const Vec3 rgbA {
+    const Vec3 rgbA{
         400.0 * rgbAFactors[0] / (rgbAFactors[0] + 27.13),
         400.0 * rgbAFactors[1] / (rgbAFactors[1] + 27.13),
         400.0 * rgbAFactors[2] / (rgbAFactors[2] + 27.13),
@@ -66,15 +59,13 @@ ViewingConditions makeStandard()
 
 } // namespace
 
-const ViewingConditions& ViewingConditions::standard()
-{
+const ViewingConditions &ViewingConditions::standard() {
     static const ViewingConditions conditions = makeStandard();
     return conditions;
 }
 
-Cam16 Cam16::fromArgb(Argb argb)
-{
-    const ViewingConditions& vc = ViewingConditions::standard();
+Cam16 Cam16::fromArgb(Argb argb) {
+    const ViewingConditions &vc = ViewingConditions::standard();
     const double redL = linearized(redOf(argb));
     const double greenL = linearized(greenOf(argb));
     const double blueL = linearized(blueOf(argb));
@@ -105,9 +96,9 @@ Cam16 Cam16::fromArgb(Argb argb)
     const double p2 = (40.0 * rA + 20.0 * gA + bA) / 20.0;
 
     const double atanDegrees = std::atan2(b, a) * 180.0 / std::numbers::pi;
-    const double hue = atanDegrees < 0.0 ? atanDegrees + 360.0
-        : atanDegrees >= 360.0            ? atanDegrees - 360.0
-                                          : atanDegrees;
+    const double hue = atanDegrees < 0.0      ? atanDegrees + 360.0
+                       : atanDegrees >= 360.0 ? atanDegrees - 360.0
+                                              : atanDegrees;
 
     const double ac = p2 * vc.nbb;
     const double j = 100.0 * std::pow(ac / vc.aw, vc.c * vc.z);

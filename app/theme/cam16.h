@@ -20,7 +20,7 @@ struct ViewingConditions {
     double fLRoot;
     double z;
 
-    [[nodiscard]] static const ViewingConditions& standard();
+    [[nodiscard]] static const ViewingConditions &standard();
 };
 
 // The two CAM16 correlates that HCT takes from a colour: hue angle in degrees

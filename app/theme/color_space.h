@@ -26,7 +26,7 @@ using Vec3 = std::array<double, 3>;
 // One 8-bit sRGB channel to linear light in 0..100, and back (rounded, clamped).
 [[nodiscard]] double linearized(int component);
 [[nodiscard]] int delinearized(double linear);
-[[nodiscard]] Argb argbFromLinrgb(const Vec3& linrgb);
+[[nodiscard]] Argb argbFromLinrgb(const Vec3 &linrgb);
 
 // Relative luminance Y (0..100) and CIE lightness L* (0..100).
 [[nodiscard]] double yFromLstar(double lstar);
@@ -35,6 +35,6 @@ using Vec3 = std::array<double, 3>;
 [[nodiscard]] Argb argbFromLstar(double lstar);
 
 // Row-by-row product of a 3x3 matrix with a column vector.
-[[nodiscard]] Vec3 multiply(const Vec3& v, const std::array<Vec3, 3>& m);
+[[nodiscard]] Vec3 multiply(const Vec3 &v, const std::array<Vec3, 3> &m);
 
 } // namespace tavero::theme::detail

@@ -7,8 +7,7 @@
 namespace tavero::theme::detail::contrast {
 namespace {
 
-double ratioOfYs(double y1, double y2)
-{
+double ratioOfYs(double y1, double y2) {
     const double lighterY = y1 > y2 ? y1 : y2;
     const double darkerY = lighterY == y2 ? y1 : y2;
     return (lighterY + 5.0) / (darkerY + 5.0);
@@ -24,47 +23,38 @@ constexpr double kGamutMargin = 0.4;
 
 } // namespace
 
-double ratioOfTones(double toneA, double toneB)
-{
+double ratioOfTones(double toneA, double toneB) {
     toneA = clampDouble(0.0, 100.0, toneA);
     toneB = clampDouble(0.0, 100.0, toneB);
     return ratioOfYs(yFromLstar(toneA), yFromLstar(toneB));
 }
 
-double lighter(double tone, double ratio)
-{
-    if (tone < 0.0 || tone > 100.0)
-        return -1.0;
+double lighter(double tone, double ratio) {
+    if (tone < 0.0 || tone > 100.0) return -1.0;
     const double darkY = yFromLstar(tone);
     const double lightY = ratio * (darkY + 5.0) - 5.0;
     const double realContrast = ratioOfYs(lightY, darkY);
-    if (realContrast < ratio && std::abs(realContrast - ratio) > kRatioTolerance)
-        return -1.0;
+    if (realContrast < ratio && std::abs(realContrast - ratio) > kRatioTolerance) return -1.0;
     const double result = lstarFromY(lightY) + kGamutMargin;
     return result < 0.0 || result > 100.0 ? -1.0 : result;
 }
 
-double darker(double tone, double ratio)
-{
-    if (tone < 0.0 || tone > 100.0)
-        return -1.0;
+double darker(double tone, double ratio) {
+    if (tone < 0.0 || tone > 100.0) return -1.0;
     const double lightY = yFromLstar(tone);
     const double darkY = ((lightY + 5.0) / ratio) - 5.0;
     const double realContrast = ratioOfYs(lightY, darkY);
-    if (realContrast < ratio && std::abs(realContrast - ratio) > kRatioTolerance)
-        return -1.0;
+    if (realContrast < ratio && std::abs(realContrast - ratio) > kRatioTolerance) return -1.0;
     const double result = lstarFromY(darkY) - kGamutMargin;
     return result < 0.0 || result > 100.0 ? -1.0 : result;
 }
 
-double lighterUnsafe(double tone, double ratio)
-{
+double lighterUnsafe(double tone, double ratio) {
     const double safe = lighter(tone, ratio);
     return safe < 0.0 ? 100.0 : safe;
 }
 
-double darkerUnsafe(double tone, double ratio)
-{
+double darkerUnsafe(double tone, double ratio) {
     const double safe = darker(tone, ratio);
     return safe < 0.0 ? 0.0 : safe;
 }

@@ -27,10 +27,10 @@ struct DynamicScheme {
 
 // A contrast-ratio target for each contrast level, interpolated in between.
 struct ContrastCurve {
-    double low;      // contrast level -1
-    double normal;   // 0
-    double medium;   // 0.5
-    double high;     // 1
+    double low;    // contrast level -1
+    double normal; // 0
+    double medium; // 0.5
+    double high;   // 1
 
     [[nodiscard]] double at(double contrastLevel) const;
 };
@@ -42,8 +42,8 @@ struct DynamicColor;
 
 // Two roles whose tones must stay at least `delta` apart.
 struct ToneDeltaPair {
-    const DynamicColor* roleA;
-    const DynamicColor* roleB;
+    const DynamicColor *roleA;
+    const DynamicColor *roleB;
     double delta;
     TonePolarity polarity;
     // Whether both move when one would fall into the 50..59 tone band.
@@ -51,10 +51,10 @@ struct ToneDeltaPair {
 };
 
 struct DynamicColor {
-    using PaletteOf = const TonalPalette& (*)(const DynamicScheme&);
-    using ToneOf = double (*)(const DynamicScheme&);
-    using ColorOf = const DynamicColor& (*)(const DynamicScheme&);
-    using PairOf = ToneDeltaPair (*)(const DynamicScheme&);
+    using PaletteOf = const TonalPalette &(*)(const DynamicScheme &);
+    using ToneOf = double (*)(const DynamicScheme &);
+    using ColorOf = const DynamicColor &(*)(const DynamicScheme &);
+    using PairOf = ToneDeltaPair (*)(const DynamicScheme &);
 
     PaletteOf palette;
     ToneOf tone;
@@ -66,8 +66,8 @@ struct DynamicColor {
     PairOf toneDeltaPair = nullptr;
 
     // The tone of this role in `scheme`, after all contrast adjustments.
-    [[nodiscard]] double resolvedTone(const DynamicScheme& scheme) const;
-    [[nodiscard]] Argb argb(const DynamicScheme& scheme) const;
+    [[nodiscard]] double resolvedTone(const DynamicScheme &scheme) const;
+    [[nodiscard]] Argb argb(const DynamicScheme &scheme) const;
 };
 
 // The tone that reaches `ratio` against `backgroundTone`, preferring light

@@ -2,8 +2,8 @@
 
 #include "theme/cam16.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <optional>
 
@@ -16,24 +16,23 @@ constexpr double kPi = std::numbers::pi;
 // adaptation and the luminance-level factor of the standard viewing
 // conditions, and its inverse. Precomputed so that the solver's results agree
 // to the last bit with other implementations of the same rule.
-constexpr std::array<Vec3, 3> kScaledDiscountFromLinrgb {{
+constexpr std::array<Vec3, 3> kScaledDiscountFromLinrgb{{
     {0.001200833568784504, 0.002389694492170889, 0.0002795742885861124},
     {0.0005891086651375999, 0.0029785502573438758, 0.0003270666104008398},
     {0.00010146692491640572, 0.0005364214359186694, 0.0032979401770712076},
 }};
-constexpr std::array<Vec3, 3> kLinrgbFromScaledDiscount {{
+constexpr std::array<Vec3, 3> kLinrgbFromScaledDiscount{{
     {1373.2198709594231, -1100.4251190754821, -7.278681089101213},
     {-271.815969077903, 559.6580465940733, -32.46047482791194},
     {1.9622899599665666, -57.173814538844006, 308.7233197812385},
 }};
-constexpr Vec3 kYFromLinrgb {0.2126, 0.7152, 0.0722};
+constexpr Vec3 kYFromLinrgb{0.2126, 0.7152, 0.0722};
 
 // Linear values where an 8-bit channel changes: the midpoints between
 // consecutive channel levels. The bisection below stops at these planes.
-const std::array<double, 255>& criticalPlanes()
-{
+const std::array<double, 255> &criticalPlanes() {
     static const std::array<double, 255> planes = [] {
-        std::array<double, 255> values {};
+        std::array<double, 255> values{};
         for (std::size_t i = 0; i < values.size(); ++i) {
             const double normalized = (double(i) + 0.5) / 255.0;
             values[i] = normalized <= 0.040449936 ? normalized / 12.92 * 100.0
@@ -44,41 +43,31 @@ const std::array<double, 255>& criticalPlanes()
     return planes;
 }
 
-double signum(double x)
-{
-    return x < 0.0 ? -1.0 : (x == 0.0 ? 0.0 : 1.0);
-}
+double signum(double x) { return x < 0.0 ? -1.0 : (x == 0.0 ? 0.0 : 1.0); }
 
-double sanitizeRadians(double angle)
-{
-    return std::fmod(angle + kPi * 8.0, kPi * 2.0);
-}
+double sanitizeRadians(double angle) { return std::fmod(angle + kPi * 8.0, kPi * 2.0); }
 
 // A linear channel (0..100) in 8-bit sRGB units, not rounded.
-double trueDelinearized(double linear)
-{
+double trueDelinearized(double linear) {
     const double normalized = linear / 100.0;
     const double encoded = normalized <= 0.0031308 ? normalized * 12.92
                                                    : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return encoded * 255.0;
 }
 
-double chromaticAdaptation(double component)
-{
+double chromaticAdaptation(double component) {
     const double af = std::pow(std::abs(component), 0.42);
     return signum(component) * 400.0 * af / (af + 27.13);
 }
 
-double inverseChromaticAdaptation(double adapted)
-{
+double inverseChromaticAdaptation(double adapted) {
     const double adaptedAbs = std::abs(adapted);
     const double base = std::max(0.0, 27.13 * adaptedAbs / (400.0 - adaptedAbs));
     return signum(adapted) * std::pow(base, 1.0 / 0.42);
 }
 
 // CAM16 hue, in radians, of a linear RGB colour.
-double hueOf(const Vec3& linrgb)
-{
+double hueOf(const Vec3 &linrgb) {
     const Vec3 scaled = multiply(linrgb, kScaledDiscountFromLinrgb);
     const double rA = chromaticAdaptation(scaled[0]);
     const double gA = chromaticAdaptation(scaled[1]);
@@ -88,13 +77,9 @@ double hueOf(const Vec3& linrgb)
     return std::atan2(b, a);
 }
 
-bool areInCyclicOrder(double a, double b, double c)
-{
-    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
+bool areInCyclicOrder(double a, double b, double c) { return sanitizeRadians(b - a) < sanitizeRadians(c - a); }
 
-Vec3 lerpPoint(const Vec3& source, double t, const Vec3& target)
-{
+Vec3 lerpPoint(const Vec3 &source, double t, const Vec3 &target) {
     return {
         source[0] + (target[0] - source[0]) * t,
         source[1] + (target[1] - source[1]) * t,
@@ -103,21 +88,16 @@ Vec3 lerpPoint(const Vec3& source, double t, const Vec3& target)
 }
 
 // The point on the segment source-target whose `axis` coordinate is `coordinate`.
-Vec3 setCoordinate(const Vec3& source, double coordinate, const Vec3& target, int axis)
-{
+Vec3 setCoordinate(const Vec3 &source, double coordinate, const Vec3 &target, int axis) {
     const double t = (coordinate - source[axis]) / (target[axis] - source[axis]);
     return lerpPoint(source, t, target);
 }
 
-bool isBounded(double x)
-{
-    return 0.0 <= x && x <= 100.0;
-}
+bool isBounded(double x) { return 0.0 <= x && x <= 100.0; }
 
 // The n-th of the 12 edges of the linear RGB cube, intersected with the plane
 // of luminance y; nullopt when the intersection lies off the edge.
-std::optional<Vec3> nthVertex(double y, int n)
-{
+std::optional<Vec3> nthVertex(double y, int n) {
     const double kR = kYFromLinrgb[0];
     const double kG = kYFromLinrgb[1];
     const double kB = kYFromLinrgb[2];
@@ -127,25 +107,24 @@ std::optional<Vec3> nthVertex(double y, int n)
         const double g = coordA;
         const double b = coordB;
         const double r = (y - g * kG - b * kB) / kR;
-        return isBounded(r) ? std::optional<Vec3>(Vec3 {r, g, b}) : std::nullopt;
+        return isBounded(r) ? std::optional<Vec3>(Vec3{r, g, b}) : std::nullopt;
     }
     if (n < 8) {
         const double b = coordA;
         const double r = coordB;
         const double g = (y - r * kR - b * kB) / kG;
-        return isBounded(g) ? std::optional<Vec3>(Vec3 {r, g, b}) : std::nullopt;
+        return isBounded(g) ? std::optional<Vec3>(Vec3{r, g, b}) : std::nullopt;
     }
     const double r = coordA;
     const double g = coordB;
     const double b = (y - r * kR - g * kG) / kB;
-    return isBounded(b) ? std::optional<Vec3>(Vec3 {r, g, b}) : std::nullopt;
+    return isBounded(b) ? std::optional<Vec3>(Vec3{r, g, b}) : std::nullopt;
 }
 
 // The two adjacent vertices of the constant-luminance polygon whose hues
 // enclose the target hue.
-std::array<Vec3, 2> bisectToSegment(double y, double targetHue)
-{
-    Vec3 left {-1.0, -1.0, -1.0};
+std::array<Vec3, 2> bisectToSegment(double y, double targetHue) {
+    Vec3 left{-1.0, -1.0, -1.0};
     Vec3 right = left;
     double leftHue = 0.0;
     double rightHue = 0.0;
@@ -153,8 +132,7 @@ std::array<Vec3, 2> bisectToSegment(double y, double targetHue)
     bool uncut = true;
     for (int n = 0; n < 12; ++n) {
         const std::optional<Vec3> mid = nthVertex(y, n);
-        if (!mid)
-            continue;
+        if (!mid) continue;
         const double midHue = hueOf(*mid);
         if (!initialized) {
             left = *mid;
@@ -178,25 +156,20 @@ std::array<Vec3, 2> bisectToSegment(double y, double targetHue)
     return {left, right};
 }
 
-Vec3 midpoint(const Vec3& a, const Vec3& b)
-{
-    return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
-}
+Vec3 midpoint(const Vec3 &a, const Vec3 &b) { return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0}; }
 
 int criticalPlaneBelow(double x) { return int(std::floor(x - 0.5)); }
 int criticalPlaneAbove(double x) { return int(std::ceil(x - 0.5)); }
 
 // The gamut boundary point of luminance y and the target hue: narrows the
 // segment from bisectToSegment down to a single 8-bit step on each axis.
-Vec3 bisectToLimit(double y, double targetHue)
-{
+Vec3 bisectToLimit(double y, double targetHue) {
     const auto segment = bisectToSegment(y, targetHue);
     Vec3 left = segment[0];
     double leftHue = hueOf(left);
     Vec3 right = segment[1];
     for (int axis = 0; axis < 3; ++axis) {
-        if (left[axis] == right[axis])
-            continue;
+        if (left[axis] == right[axis]) continue;
         int lPlane = -1;
         int rPlane = 255;
         if (left[axis] < right[axis]) {
@@ -225,9 +198,8 @@ Vec3 bisectToLimit(double y, double targetHue)
 
 // Solves the inverse CAM16 for the lightness J that gives luminance y, by
 // Newton's method; 0 when the colour is out of gamut.
-Argb findResultByJ(double hueRadians, double chroma, double y)
-{
-    const ViewingConditions& vc = ViewingConditions::standard();
+Argb findResultByJ(double hueRadians, double chroma, double y) {
+    const ViewingConditions &vc = ViewingConditions::standard();
     double j = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
     const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
@@ -246,20 +218,17 @@ Argb findResultByJ(double hueRadians, double chroma, double y)
         const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
         const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
         const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
-        const Vec3 scaled {
+        const Vec3 scaled{
             inverseChromaticAdaptation(rA),
             inverseChromaticAdaptation(gA),
             inverseChromaticAdaptation(bA),
         };
         const Vec3 linrgb = multiply(scaled, kLinrgbFromScaledDiscount);
-        if (linrgb[0] < 0.0 || linrgb[1] < 0.0 || linrgb[2] < 0.0)
-            return 0;
+        if (linrgb[0] < 0.0 || linrgb[1] < 0.0 || linrgb[2] < 0.0) return 0;
         const double fnj = kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1] + kYFromLinrgb[2] * linrgb[2];
-        if (fnj <= 0.0)
-            return 0;
+        if (fnj <= 0.0) return 0;
         if (round == 4 || std::abs(fnj - y) < 0.002) {
-            if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01)
-                return 0;
+            if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01) return 0;
             return argbFromLinrgb(linrgb);
         }
         // 2 * fn(j) / j approximates the derivative fn'(j).
@@ -270,34 +239,23 @@ Argb findResultByJ(double hueRadians, double chroma, double y)
 
 } // namespace
 
-Argb solveHct(double hueDegrees, double chroma, double tone)
-{
-    if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999)
-        return argbFromLstar(tone);
+Argb solveHct(double hueDegrees, double chroma, double tone) {
+    if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) return argbFromLstar(tone);
     const double hueRadians = sanitizeDegrees(hueDegrees) / 180.0 * kPi;
     const double y = yFromLstar(tone);
-    if (const Argb exact = findResultByJ(hueRadians, chroma, y); exact != 0)
-        return exact;
+    if (const Argb exact = findResultByJ(hueRadians, chroma, y); exact != 0) return exact;
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
 }
 
-Hct::Hct(Argb argb)
-    : m_argb(argb)
-{
+Hct::Hct(Argb argb) : m_argb(argb) {
     const Cam16 cam = Cam16::fromArgb(argb);
     m_hue = cam.hue;
     m_chroma = cam.chroma;
     m_tone = lstarFromArgb(argb);
 }
 
-Hct Hct::fromArgb(Argb argb)
-{
-    return Hct(argb);
-}
+Hct Hct::fromArgb(Argb argb) { return Hct(argb); }
 
-Hct Hct::from(double hue, double chroma, double tone)
-{
-    return Hct(solveHct(hue, chroma, tone));
-}
+Hct Hct::from(double hue, double chroma, double tone) { return Hct(solveHct(hue, chroma, tone)); }
 
 } // namespace tavero::theme::detail

@@ -4,9 +4,6 @@
 
 namespace tavero::theme::detail {
 
-Argb TonalPalette::tone(double tone) const
-{
-    return solveHct(m_hue, m_chroma, tone);
-}
+Argb TonalPalette::tone(double tone) const { return solveHct(m_hue, m_chroma, tone); }
 
 } // namespace tavero::theme::detail

@@ -9,11 +9,7 @@ namespace tavero::theme::detail {
 
 class TonalPalette {
 public:
-    TonalPalette(double hue, double chroma)
-        : m_hue(hue)
-        , m_chroma(chroma)
-    {
-    }
+    TonalPalette(double hue, double chroma) : m_hue(hue), m_chroma(chroma) {}
 
     [[nodiscard]] double hue() const { return m_hue; }
     [[nodiscard]] double chroma() const { return m_chroma; }

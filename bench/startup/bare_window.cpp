@@ -21,12 +21,14 @@ Rectangle {
     color: "#FFF7F0"
     Text { anchors.centerIn: parent; text: "Tavero"; font.pixelSize: 28; color: "#201A17" }
 }
-)", QUrl(QStringLiteral("bare_window.qml")));
+)",
+                      QUrl(QStringLiteral("bare_window.qml")));
     auto *root = qobject_cast<QQuickItem *>(component.create());
     if (!root) qFatal("%s", qPrintable(component.errorString()));
     view.setContent(QUrl(), &component, root);
     QRect frame(QPoint(0, 0), QSize(1180, 800));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) frame.moveCenter(screen->availableGeometry().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
     view.setGeometry(frame);
     view.show();
     return app.exec();

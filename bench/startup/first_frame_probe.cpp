@@ -14,8 +14,8 @@
 // session with the busy desk of the test fixtures or a generated desk of that many bills,
 // so the app boots into the home screen.
 #include "cache/local_cache.h"
-#include "platform/application_identity.h"
 #include "fixtures/desk_fixtures.h"
+#include "platform/application_identity.h"
 #include "support/wait_for.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,8 @@ std::vector<Swap> readSwaps(const std::string &path) {
     std::ifstream in(path);
     std::int64_t at;
     std::string size, hash;
-    while (in >> at >> size >> hash) swaps.push_back({at, hash});
+    while (in >> at >> size >> hash)
+        swaps.push_back({at, hash});
     return swaps;
 }
 
@@ -83,7 +84,8 @@ double cpuMs(pid_t pid) {
         std::istringstream fields(text.substr(close + 2));
         std::string field;
         std::vector<std::string> all;
-        while (fields >> field) all.push_back(field);
+        while (fields >> field)
+            all.push_back(field);
         if (all.size() > 12) // utime and stime are fields 14 and 15 of the line
             fromProcess = (std::stod(all[11]) + std::stod(all[12])) * 1000.0 / double(sysconf(_SC_CLK_TCK));
     }
@@ -117,8 +119,8 @@ void seedDesk(const QString &dataHome, const std::string &which) {
     test::waitFor(cache.put(QStringLiteral("token"), Json("tok-bench")));
     test::waitFor(cache.put(QStringLiteral("user"), desk["me"]["user"]));
     test::waitFor(cache.put(QStringLiteral("venue"), desk["me"]["venue"]));
-    test::waitFor(cache.put(QStringLiteral("dashboard"), which == "busy" ? desk["dashboard"]
-                                                                         : fixtures::generatedDashboard(std::stoul(which))));
+    test::waitFor(cache.put(QStringLiteral("dashboard"),
+                            which == "busy" ? desk["dashboard"] : fixtures::generatedDashboard(std::stoul(which))));
     test::waitFor(cache.put(QStringLiteral("lastSyncedAt"), Json("2026-12-22T09:05:03.250")));
 }
 
@@ -160,7 +162,8 @@ std::map<std::string, double> runOnce(const std::string &shim, const std::vector
     }
     kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+        std::this_thread::sleep_for(10ms);
     if (kill(pid, 0) == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -205,13 +208,21 @@ int main(int argc, char **argv) {
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--") { ++i; break; }
+        if (arg == "--") {
+            ++i;
+            break;
+        }
         if (i + 1 >= argc) break;
-        if (arg == "--shim") shim = argv[++i];
-        else if (arg == "--runs") runs = std::stoi(argv[++i]);
-        else if (arg == "--window") window = std::stod(argv[++i]);
-        else if (arg == "--pss-after") pssAfter = std::stod(argv[++i]);
-        else if (arg == "--desk") desk = argv[++i];
+        if (arg == "--shim")
+            shim = argv[++i];
+        else if (arg == "--runs")
+            runs = std::stoi(argv[++i]);
+        else if (arg == "--window")
+            window = std::stod(argv[++i]);
+        else if (arg == "--pss-after")
+            pssAfter = std::stod(argv[++i]);
+        else if (arg == "--desk")
+            desk = argv[++i];
     }
     if (shim.empty() || i >= argc) {
         std::fprintf(stderr, "usage: first_frame_probe --shim SO [--runs N] [--window S] [--pss-after S] "

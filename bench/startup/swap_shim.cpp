@@ -45,7 +45,8 @@ std::int64_t nowNs() {
 // A 64-bit multiply-xor hash over whole words: enough to tell two frames apart.
 std::uint64_t hashOf(const std::vector<std::uint64_t> &words) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (const std::uint64_t w : words) h = (h ^ w) * 0x100000001B3ull + (h >> 29);
+    for (const std::uint64_t w : words)
+        h = (h ^ w) * 0x100000001B3ull + (h >> 29);
     return h;
 }
 
@@ -58,7 +59,8 @@ void writeFrame(std::int64_t at, int width, int height) {
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     const auto *rgba = reinterpret_cast<const unsigned char *>(pixels.data());
     for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) std::fwrite(rgba + (std::size_t(y) * width + x) * 4, 1, 3, out);
+        for (int x = 0; x < width; ++x)
+            std::fwrite(rgba + (std::size_t(y) * width + x) * 4, 1, 3, out);
     std::fclose(out);
 }
 

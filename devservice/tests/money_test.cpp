@@ -12,9 +12,7 @@ struct GroupingCase {
 
 class IndianGrouping : public ::testing::TestWithParam<GroupingCase> {};
 
-TEST_P(IndianGrouping, GroupsLastThreeThenPairs) {
-    EXPECT_EQ(groupIndian(GetParam().value), GetParam().grouped);
-}
+TEST_P(IndianGrouping, GroupsLastThreeThenPairs) { EXPECT_EQ(groupIndian(GetParam().value), GetParam().grouped); }
 
 INSTANTIATE_TEST_SUITE_P(Table, IndianGrouping,
                          ::testing::Values(GroupingCase{0, "0"}, GroupingCase{7, "7"}, GroupingCase{999, "999"},

@@ -15,9 +15,9 @@ TEST(Options, DefaultsToDevModeOnTheFixedPort) {
 }
 
 TEST(Options, ReadsEveryFlagInBothSpellings) {
-    const Options options = parseOptions(
-        {"--state-dir", "/tmp/s", "--port=0", "--mode", "test", "--port-file=/tmp/p", "--print-ca-path",
-         "--demo-password=chai-and-samosa"}, "");
+    const Options options = parseOptions({"--state-dir", "/tmp/s", "--port=0", "--mode", "test", "--port-file=/tmp/p",
+                                          "--print-ca-path", "--demo-password=chai-and-samosa"},
+                                         "");
     EXPECT_EQ(options.stateDir, "/tmp/s");
     EXPECT_EQ(options.port, 0);
     EXPECT_EQ(options.mode, Mode::Test);
@@ -27,9 +27,7 @@ TEST(Options, ReadsEveryFlagInBothSpellings) {
 }
 
 class BadArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
-TEST_P(BadArguments, AreRefused) {
-    EXPECT_THROW(parseOptions(GetParam(), "/s"), std::invalid_argument);
-}
+TEST_P(BadArguments, AreRefused) { EXPECT_THROW(parseOptions(GetParam(), "/s"), std::invalid_argument); }
 INSTANTIATE_TEST_SUITE_P(Table, BadArguments,
                          ::testing::Values(std::vector<std::string>{"--port", "65536"},
                                            std::vector<std::string>{"--port", "8x"}, std::vector<std::string>{"--port"},
@@ -37,9 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadArguments,
                                            std::vector<std::string>{"--verbose"},
                                            std::vector<std::string>{"--demo-password", "short"}));
 
-TEST(Options, NeedsSomewhereToKeepState) {
-    EXPECT_THROW(parseOptions({}, ""), std::invalid_argument);
-}
+TEST(Options, NeedsSomewhereToKeepState) { EXPECT_THROW(parseOptions({}, ""), std::invalid_argument); }
 
 TEST(DefaultStateDir, PrefersAnAbsoluteXdgStateHome) {
     EXPECT_EQ(defaultStateDir("/x/state", "/home/a"), "/x/state/tavero-devservice");

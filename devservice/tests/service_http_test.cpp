@@ -79,9 +79,7 @@ struct RefusalCase {
     int status;
 };
 
-std::ostream &operator<<(std::ostream &out, const RefusalCase &c) {
-    return out << c.what;
-}
+std::ostream &operator<<(std::ostream &out, const RefusalCase &c) { return out << c.what; }
 
 class Refusals : public Service, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -78,9 +78,7 @@ struct BodyCase {
     int status;
 };
 
-std::ostream &operator<<(std::ostream &out, const BodyCase &c) {
-    return out << c.what;
-}
+std::ostream &operator<<(std::ostream &out, const BodyCase &c) { return out << c.what; }
 
 class BodyLimit : public Limits, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -101,18 +99,18 @@ TEST_P(BodyLimit, HoldsForEveryTransfer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BodyLimit,
-    ::testing::Values(BodyCase{"length at the limit", kLimit, false, false, 200},
-                      BodyCase{"length over the limit", kLimit + 1, false, false, 413},
-                      BodyCase{"gzip at the limit", kLimit, false, true, 200},
-                      BodyCase{"gzip expanding past the limit", std::size_t{200} * 1024, false, true, 413},
-                      BodyCase{"chunks past the limit", std::size_t{80} * 1024, true, false, 413}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, BodyLimit,
+                         ::testing::Values(BodyCase{"length at the limit", kLimit, false, false, 200},
+                                           BodyCase{"length over the limit", kLimit + 1, false, false, 413},
+                                           BodyCase{"gzip at the limit", kLimit, false, true, 200},
+                                           BodyCase{"gzip expanding past the limit", std::size_t{200} * 1024, false,
+                                                    true, 413},
+                                           BodyCase{"chunks past the limit", std::size_t{80} * 1024, true, false, 413}),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // Huge bodies: the service stops reading soon after the limit and its memory stays flat.
 TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
@@ -159,7 +157,8 @@ double medianWrongLoginMs(const ServiceProcess &service, const std::string &emai
     std::vector<double> times;
     for (int i = 0; i < tries; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const Reply reply = service.post("/api/native/login", loginBody(email, "not-the-password-" + std::to_string(i)));
+        const Reply reply = service.post("/api/native/login",
+                                         loginBody(email, "not-the-password-" + std::to_string(i)));
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         EXPECT_EQ(reply.status, 401) << reply.body;
         EXPECT_EQ(reply.json.value("error", ""), "Wrong e-mail or password.");

@@ -46,9 +46,9 @@ TEST(ServiceLoad, MeKeepsItsP99WhileClientsTypeWrongPasswords) {
         clients.emplace_back([&, c] {
             for (int t = 0; t < kTriesEach; ++t) {
                 const auto start = Clock::now();
-                const Reply reply = service.post(
-                    "/api/native/login",
-                    {{"email", "load" + std::to_string(c) + "@tavero.test"}, {"password", "wrong-" + std::to_string(t)}});
+                const Reply reply = service.post("/api/native/login",
+                                                 {{"email", "load" + std::to_string(c) + "@tavero.test"},
+                                                  {"password", "wrong-" + std::to_string(t)}});
                 const double ms = millisecondsSince(start);
                 std::lock_guard lock(loginMutex);
                 loginTimes.push_back(reply.status == 401 ? ms : -1.0);

@@ -110,9 +110,7 @@ void ServiceProcess::stop() {
     m_pid = -1;
 }
 
-std::string ServiceProcess::log() const {
-    return readFile(m_logFile);
-}
+std::string ServiceProcess::log() const { return readFile(m_logFile); }
 
 std::unique_ptr<httplib::SSLClient> ServiceProcess::client() const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);

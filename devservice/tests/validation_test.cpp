@@ -22,17 +22,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MobileNumbers,
                                            TextCase{"", false}));
 
 class Codes : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Codes, AcceptExactlySixDigits) {
-    EXPECT_EQ(isSixDigitCode(GetParam().text), GetParam().accepted);
-}
+TEST_P(Codes, AcceptExactlySixDigits) { EXPECT_EQ(isSixDigitCode(GetParam().text), GetParam().accepted); }
 INSTANTIATE_TEST_SUITE_P(Table, Codes,
                          ::testing::Values(TextCase{"012345", true}, TextCase{"12345", false},
                                            TextCase{"1234567", false}, TextCase{"12a456", false}, TextCase{"", false}));
 
 class Emails : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Emails, CatchTypingSlips) {
-    EXPECT_EQ(looksLikeEmail(GetParam().text), GetParam().accepted);
-}
+TEST_P(Emails, CatchTypingSlips) { EXPECT_EQ(looksLikeEmail(GetParam().text), GetParam().accepted); }
 INSTANTIATE_TEST_SUITE_P(Table, Emails,
                          ::testing::Values(TextCase{"owner@spice.in", true}, TextCase{"a.b@mail.co.in", true},
                                            TextCase{"owner@spice", false}, TextCase{"@spice.in", false},

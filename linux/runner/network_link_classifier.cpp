@@ -1,9 +1,9 @@
 #include "network_link_classifier.h"
 
+#include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
-#include <linux/if_addr.h>
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,7 @@ namespace tavero::linuxhost {
 
 namespace {
 
-template <std::size_t N>
-bool isOneOf(std::string_view value, const std::array<std::string_view, N> &choices) {
+template <std::size_t N> bool isOneOf(std::string_view value, const std::array<std::string_view, N> &choices) {
     return std::find(choices.begin(), choices.end(), value) != choices.end();
 }
 
@@ -23,8 +22,8 @@ constexpr std::array<std::string_view, 4> hostOnlyKinds{"dummy", "ifb", "nlmon",
 
 // Ethernet-framed devices that are not a wire: switches in software and tunnels that
 // carry Ethernet frames. A veth or macvlan is a cable in software and stays "ethernet".
-constexpr std::array<std::string_view, 9> virtualEthernetKinds{
-    "bridge", "openvswitch", "tun", "vxlan", "geneve", "gretap", "ip6gretap", "erspan", "ip6erspan"};
+constexpr std::array<std::string_view, 9> virtualEthernetKinds{"bridge", "openvswitch", "tun",    "vxlan",    "geneve",
+                                                               "gretap", "ip6gretap",   "erspan", "ip6erspan"};
 constexpr std::array<std::string_view, 2> virtualEthernetDeviceTypes{"bridge", "openvswitch"};
 
 // Cellular modems show up as WWAN devices, or as raw-IP links of the modem drivers.
@@ -41,8 +40,7 @@ LinkKind classifyLink(const LinkFacts &link) {
     if ((link.flags & IFF_LOOPBACK) != 0 || link.hardwareType == ARPHRD_LOOPBACK ||
         isOneOf(link.driverKind, hostOnlyKinds))
         return LinkKind::Ignored;
-    if (link.wireless || link.deviceType == "wlan" || isWirelessHardware(link.hardwareType))
-        return LinkKind::Wifi;
+    if (link.wireless || link.deviceType == "wlan" || isWirelessHardware(link.hardwareType)) return LinkKind::Wifi;
     if (link.deviceType == "wwan" || isOneOf(link.driverKind, cellularKinds) || link.hardwareType == ARPHRD_RAWIP)
         return LinkKind::Mobile;
     if (link.hardwareType == ARPHRD_ETHER && !isOneOf(link.driverKind, virtualEthernetKinds) &&
@@ -60,8 +58,7 @@ bool isLinkUsable(const LinkFacts &link) {
 
 bool isRoutableAddress(unsigned char scope, unsigned int addressFlags) {
     // Addresses scoped to the link (IPv6 fe80::) or to the host reach no other network.
-    if (scope >= RT_SCOPE_LINK)
-        return false;
+    if (scope >= RT_SCOPE_LINK) return false;
     return (addressFlags & (IFA_F_TENTATIVE | IFA_F_DADFAILED)) == 0;
 }
 
@@ -82,11 +79,9 @@ QStringList linkNamesFor(const std::vector<LinkFacts> &links) {
         const bool present = std::any_of(links.begin(), links.end(), [&](const LinkFacts &link) {
             return isLinkUsable(link) && classifyLink(link) == entry.kind;
         });
-        if (present)
-            names.append(QString::fromLatin1(entry.name));
+        if (present) names.append(QString::fromLatin1(entry.name));
     }
-    if (names.isEmpty())
-        names.append(QStringLiteral("none"));
+    if (names.isEmpty()) names.append(QStringLiteral("none"));
     return names;
 }
 

@@ -43,18 +43,15 @@ NetworkLinkMonitor::~NetworkLinkMonitor() {
         [[maybe_unused]] const ssize_t written = ::write(m_wakeDescriptor, &stop, sizeof stop);
         m_thread.join();
     }
-    if (m_wakeDescriptor >= 0)
-        ::close(m_wakeDescriptor);
+    if (m_wakeDescriptor >= 0) ::close(m_wakeDescriptor);
 }
 
 QStringList NetworkLinkMonitor::linkNames() const {
     std::unique_lock lock(m_mutex);
     const bool settled = m_pictureArrived.wait_for(lock, firstPictureTimeout,
                                                    [this] { return m_hasPicture || !m_failure.empty(); });
-    if (!m_failure.empty())
-        throw std::runtime_error("network links cannot be followed: " + m_failure);
-    if (!settled)
-        throw std::runtime_error("network links not known yet");
+    if (!m_failure.empty()) throw std::runtime_error("network links cannot be followed: " + m_failure);
+    if (!settled) throw std::runtime_error("network links not known yet");
     return linkNamesFor(m_links);
 }
 
@@ -104,19 +101,15 @@ void NetworkLinkMonitor::follow() {
         pollfd watched[2] = {{socket.descriptor(), POLLIN, 0}, {m_wakeDescriptor, POLLIN, 0}};
         const int ready = ::poll(watched, 2, timeoutMs);
         if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        if (watched[1].revents != 0)
-            return;
-        if (retryAt && Clock::now() >= *retryAt)
-            startSync();
+        if (watched[1].revents != 0) return;
+        if (retryAt && Clock::now() >= *retryAt) startSync();
 
         for (;;) {
             const RtnetlinkSocket::Datagram datagram = socket.receive();
-            if (datagram.status == RtnetlinkSocket::Datagram::Status::NothingWaiting)
-                break;
+            if (datagram.status == RtnetlinkSocket::Datagram::Status::NothingWaiting) break;
             if (datagram.status == RtnetlinkSocket::Datagram::Status::Lost) {
                 // The table may now miss a change: start over, or once the running dump ends.
                 if (sync == Sync::Idle)
@@ -127,15 +120,14 @@ void NetworkLinkMonitor::follow() {
             }
 
             auto remaining = static_cast<int>(datagram.bytes.size());
-            for (auto *message = reinterpret_cast<const nlmsghdr *>(datagram.bytes.data()); NLMSG_OK(message, remaining);
-                 message = NLMSG_NEXT(message, remaining)) {
+            for (auto *message = reinterpret_cast<const nlmsghdr *>(datagram.bytes.data());
+                 NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
                 const bool ofDump = sync != Sync::Idle && message->nlmsg_seq == dumpSequence;
                 if (!ofDump) {
                     table.apply(*message);
                     continue;
                 }
-                if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0)
-                    dumpSpoiled = true;
+                if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0) dumpSpoiled = true;
                 if (message->nlmsg_type == NLMSG_DONE) {
                     if (sync == Sync::Links)
                         requestDump(Sync::Addresses, RTM_GETADDR);
@@ -152,8 +144,7 @@ void NetworkLinkMonitor::follow() {
             }
         }
 
-        if (sync == Sync::Idle && !retryAt)
-            publish(table.facts());
+        if (sync == Sync::Idle && !retryAt) publish(table.facts());
     }
 }
 

@@ -19,16 +19,13 @@ constexpr std::size_t receiveBufferBytes = std::size_t{64} * 1024;
 // rarely overruns it.
 constexpr int socketQueueBytes = 1024 * 1024;
 
-[[noreturn]] void throwErrno(const char *what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void throwErrno(const char *what) { throw std::system_error(errno, std::generic_category(), what); }
 
 } // namespace
 
 RtnetlinkSocket::RtnetlinkSocket() : m_buffer(receiveBufferBytes) {
     m_fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (m_fd < 0)
-        throwErrno("rtnetlink socket");
+    if (m_fd < 0) throwErrno("rtnetlink socket");
     // Not fatal when refused: the default queue only makes overruns (and resyncs) likelier.
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &socketQueueBytes, sizeof socketQueueBytes);
 
@@ -43,9 +40,7 @@ RtnetlinkSocket::RtnetlinkSocket() : m_buffer(receiveBufferBytes) {
     }
 }
 
-RtnetlinkSocket::~RtnetlinkSocket() {
-    ::close(m_fd);
-}
+RtnetlinkSocket::~RtnetlinkSocket() { ::close(m_fd); }
 
 std::uint32_t RtnetlinkSocket::requestDump(std::uint16_t messageType) {
     // Link and address dump requests both carry a small family header; rtgenmsg is their
@@ -76,18 +71,13 @@ RtnetlinkSocket::Datagram RtnetlinkSocket::receive() {
                                           reinterpret_cast<sockaddr *>(&sender), &senderLength);
         if (length >= 0) {
             // Only the kernel speaks for the interfaces; other processes' datagrams are dropped.
-            if (sender.nl_pid != 0)
-                continue;
-            if (static_cast<std::size_t>(length) > m_buffer.size())
-                return {Datagram::Status::Lost, {}};
+            if (sender.nl_pid != 0) continue;
+            if (static_cast<std::size_t>(length) > m_buffer.size()) return {Datagram::Status::Lost, {}};
             return {Datagram::Status::Received, std::span<const std::byte>(m_buffer.data(), length)};
         }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return {Datagram::Status::NothingWaiting, {}};
-        if (errno == ENOBUFS)
-            return {Datagram::Status::Lost, {}};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {Datagram::Status::NothingWaiting, {}};
+        if (errno == ENOBUFS) return {Datagram::Status::Lost, {}};
         throwErrno("rtnetlink receive");
     }
 }

@@ -14,10 +14,9 @@ namespace {
 // A coroutine of its own rather than a coroutine lambda, so that the frame owns its monitor
 // and does not depend on the lambda that started it.
 QCoro::Task<QVariant> answer(std::shared_ptr<const NetworkLinkMonitor> monitor, QString method) {
-    if (method == QLatin1String(platform::networkLinkCheckMethod))
-        co_return QVariant(monitor->linkNames());
-    throw platform::MissingPluginException("no implementation for method " + method.toStdString() +
-                                           " on channel " + platform::networkLinkChannel);
+    if (method == QLatin1String(platform::networkLinkCheckMethod)) co_return QVariant(monitor->linkNames());
+    throw platform::MissingPluginException("no implementation for method " + method.toStdString() + " on channel " +
+                                           platform::networkLinkChannel);
 }
 
 } // namespace

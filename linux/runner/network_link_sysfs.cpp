@@ -13,8 +13,7 @@ std::string deviceTypeFromUevent(const std::filesystem::path &ueventFile) {
     std::ifstream uevent(ueventFile);
     std::string line;
     while (std::getline(uevent, line)) {
-        if (line.starts_with(key))
-            return line.substr(key.size());
+        if (line.starts_with(key)) return line.substr(key.size());
     }
     return {};
 }

@@ -28,8 +28,7 @@ std::string linkKindOf(const rtattr *linkInfo) {
     auto remaining = static_cast<int>(RTA_PAYLOAD(linkInfo));
     for (auto *nested = static_cast<const rtattr *>(RTA_DATA(linkInfo)); RTA_OK(nested, remaining);
          nested = RTA_NEXT(nested, remaining)) {
-        if (nested->rta_type == IFLA_INFO_KIND)
-            return attributeText(nested);
+        if (nested->rta_type == IFLA_INFO_KIND) return attributeText(nested);
     }
     return {};
 }
@@ -59,13 +58,11 @@ void LinkTable::clear() {
 }
 
 void LinkTable::applyLink(const nlmsghdr &message) {
-    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg)))
-        return;
+    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
     const auto *info = static_cast<const ifinfomsg *>(NLMSG_DATA(&message));
     // Bridge port notifications share these message types: a DELLINK there means a port
     // left its bridge, not that the interface went away.
-    if (info->ifi_family != AF_UNSPEC)
-        return;
+    if (info->ifi_family != AF_UNSPEC) return;
 
     if (message.nlmsg_type == RTM_DELLINK) {
         m_links.erase(info->ifi_index);
@@ -91,8 +88,7 @@ void LinkTable::applyLink(const nlmsghdr &message) {
 }
 
 void LinkTable::applyAddress(const nlmsghdr &message) {
-    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
-        return;
+    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) return;
     const auto *address = static_cast<const ifaddrmsg *>(NLMSG_DATA(&message));
 
     std::string local;
@@ -119,8 +115,7 @@ void LinkTable::applyAddress(const nlmsghdr &message) {
         const auto addresses = m_addresses.find(static_cast<int>(address->ifa_index));
         if (addresses != m_addresses.end()) {
             addresses->second.erase(identity);
-            if (addresses->second.empty())
-                m_addresses.erase(addresses);
+            if (addresses->second.empty()) m_addresses.erase(addresses);
         }
         return;
     }
@@ -133,10 +128,9 @@ std::vector<LinkFacts> LinkTable::facts() const {
     for (const auto &[index, link] : m_links) {
         LinkFacts entry = link;
         const auto addresses = m_addresses.find(index);
-        entry.hasRoutableAddress =
-            addresses != m_addresses.end() &&
-            std::any_of(addresses->second.begin(), addresses->second.end(),
-                        [](const auto &address) { return address.second; });
+        entry.hasRoutableAddress = addresses != m_addresses.end() &&
+                                   std::any_of(addresses->second.begin(), addresses->second.end(),
+                                               [](const auto &address) { return address.second; });
         all.push_back(std::move(entry));
     }
     return all;

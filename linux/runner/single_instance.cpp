@@ -37,7 +37,8 @@ SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent), m_name(channelName(dataFolder)) {
     m_server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (m_server.hasPendingConnections()) serveConnection();
+        while (m_server.hasPendingConnections())
+            serveConnection();
     });
 }
 

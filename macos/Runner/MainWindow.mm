@@ -11,7 +11,8 @@ MainWindow::MainWindow() {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor(0xFF, 0xF7, 0xF0));
     QRect frame(QPoint(0, 0), QSize(1180, 800));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) frame.moveCenter(screen->availableGeometry().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
     setGeometry(frame);
 }
 

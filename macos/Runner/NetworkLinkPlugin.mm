@@ -45,17 +45,20 @@ void registerNetworkLinkPlugin(platform::PluginRegistry &registry) {
     auto state = std::make_shared<PathState>();
     nw_path_monitor_t monitor = nw_path_monitor_create();
     nw_path_monitor_set_queue(monitor, dispatch_get_global_queue(QOS_CLASS_UTILITY, 0));
-    nw_path_monitor_set_update_handler(monitor, ^(nw_path_t path) { state->update(path); });
+    nw_path_monitor_set_update_handler(monitor, ^(nw_path_t path) {
+      state->update(path);
+    });
     nw_path_monitor_start(monitor);
 
-    registry.registerChannel(QString::fromLatin1(networkLinkPluginKey), QString::fromLatin1(platform::networkLinkChannel),
-        [state, monitor](const QString &method, const QVariant &) -> QCoro::Task<QVariant> {
-            (void)monitor; // kept alive with the channel
-            if (method != QLatin1String(platform::networkLinkCheckMethod))
-                throw platform::MissingPluginException("no method " + method.toStdString());
-            const QStringList names = state->names();
-            co_return QVariant(names);
-        });
+    registry.registerChannel(QString::fromLatin1(networkLinkPluginKey),
+                             QString::fromLatin1(platform::networkLinkChannel),
+                             [state, monitor](const QString &method, const QVariant &) -> QCoro::Task<QVariant> {
+                                 (void)monitor; // kept alive with the channel
+                                 if (method != QLatin1String(platform::networkLinkCheckMethod))
+                                     throw platform::MissingPluginException("no method " + method.toStdString());
+                                 const QStringList names = state->names();
+                                 co_return QVariant(names);
+                             });
 }
 
 } // namespace tavero::macoshost

@@ -1,5 +1,5 @@
-#include "core/failures.h"
 #include "api/payloads.h"
+#include "core/failures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,9 @@ TEST(StatsViewTest, PicksTheStatsObjectOrTheDocument) {
     EXPECT_EQ(&statsView(&nested), &nested["stats"]);
     EXPECT_EQ(objectEntries(statsView(&nested), "orders").front()["table"], "T1");
 
-    for (const char *flat : {R"({"orders":[{"table":"T2"}]})", R"({"stats":[1],"orders":[{"table":"T2"}]})",
-                             R"({"stats":5,"orders":[{"table":"T2"}]})", R"({"stats":null,"orders":[{"table":"T2"}]})"}) {
+    for (const char *flat :
+         {R"({"orders":[{"table":"T2"}]})", R"({"stats":[1],"orders":[{"table":"T2"}]})",
+          R"({"stats":5,"orders":[{"table":"T2"}]})", R"({"stats":null,"orders":[{"table":"T2"}]})"}) {
         const Json dashboard = parse(flat);
         EXPECT_EQ(&statsView(&dashboard), &dashboard) << flat;
     }

@@ -1,5 +1,5 @@
-#include "core/failures.h"
 #include "api/reply_decoder.h"
+#include "core/failures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,8 @@ TEST_P(DecodeReplyTest, Sorts) {
 
 const std::optional<QByteArray> json = QByteArray("application/json");
 
+// One case a line, so the table reads as a table.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"EmptyOk", 200, json, "", Outcome::Object, "{}"},
     DecodeCase{"EmptyNoContent", 204, std::nullopt, "", Outcome::Object, "{}"},
@@ -90,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"NumberOutOfRange", 200, json, R"({"n":1e400})", Outcome::Format, ""},
     DecodeCase{"DeepNesting", 200, json, QByteArray(100000, '[') + QByteArray(100000, ']'), Outcome::Format, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace tavero
@@ -101,9 +104,11 @@ namespace {
 // integer. Signed and unsigned integers are one kind, as everywhere in the library
 // (is_number_integer): "-0" may come back as either, always as the integer 0.
 std::string kindsOf(const Json &value) {
-    std::string kinds = value.is_number_integer() ? std::string("integer") : std::to_string(static_cast<int>(value.type()));
+    std::string kinds = value.is_number_integer() ? std::string("integer")
+                                                  : std::to_string(static_cast<int>(value.type()));
     if (value.is_structured())
-        for (const auto &item : value.items()) kinds += "," + item.key() + ":" + kindsOf(item.value());
+        for (const auto &item : value.items())
+            kinds += "," + item.key() + ":" + kindsOf(item.value());
     return kinds;
 }
 
@@ -139,28 +144,30 @@ TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
 
 std::string nested(int depth) { return std::string(depth - 1, '[') + std::string(depth - 1, ']'); }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::Values(
-    ParseCase{"Zero", "0"}, ParseCase{"NegativeZero", "-0"}, ParseCase{"NegativeZeroReal", "-0.0"},
-    ParseCase{"NegativeZeroExponent", "-0e0"}, ParseCase{"One", "1"}, ParseCase{"MinusOne", "-1"},
-    ParseCase{"OneReal", "1.0"}, ParseCase{"Exponent", "1E2"}, ParseCase{"SmallExponent", "2.5e-3"},
-    ParseCase{"Underflow", "1e-400"}, ParseCase{"Overflow", "1e400"},
-    ParseCase{"LargestSigned", "9223372036854775807"}, ParseCase{"AboveSigned", "9223372036854775808"},
-    ParseCase{"LargestUnsigned", "18446744073709551615"}, ParseCase{"AboveUnsigned", "18446744073709551616"},
-    ParseCase{"SmallestSigned", "-9223372036854775808"}, ParseCase{"BelowSigned", "-9223372036854775809"},
-    ParseCase{"ManyDigits", "0.1000000000000000055511151231257827021181583404541015625"},
-    ParseCase{"LeadingZero", "01"}, ParseCase{"BareDot", "1."}, ParseCase{"DotFirst", ".5"},
-    ParseCase{"PlusSign", "+1"}, ParseCase{"NotANumber", "NaN"}, ParseCase{"Infinity", "Infinity"},
-    ParseCase{"Literals", R"([true,false,null])"}, ParseCase{"EmptyContainers", R"([{},[],""])"},
-    ParseCase{"RepeatedMember", R"({"a":1,"b":2,"a":3})"},
-    ParseCase{"Escapes", R"("\"\\\/\b\f\n\r\t\u0000\u00e9")"}, ParseCase{"SurrogatePair", R"("\ud83d\ude00")"},
-    ParseCase{"LoneHighSurrogate", R"("\ud800")"}, ParseCase{"LoneLowSurrogate", R"("\udc00")"},
-    ParseCase{"ReversedSurrogates", R"("\ude00\ud83d")"}, ParseCase{"BadEscape", R"("\x41")"},
-    ParseCase{"ShortUnicodeEscape", R"("\u12")"}, ParseCase{"RawControlCharacter", "\"a\tb\""},
-    ParseCase{"LongText", "\"" + std::string(5000, 'x') + "\""},
-    ParseCase{"TrailingComma", "[1,]"}, ParseCase{"MissingValue", R"({"a":})", true},
-    ParseCase{"TrailingText", R"({} x)", true}, ParseCase{"TwoDocuments", R"({}{})", true},
-    ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true},
-    ParseCase{"Depth256", nested(256)}, ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyParseTest,
+    ::testing::Values(
+        ParseCase{"Zero", "0"}, ParseCase{"NegativeZero", "-0"}, ParseCase{"NegativeZeroReal", "-0.0"},
+        ParseCase{"NegativeZeroExponent", "-0e0"}, ParseCase{"One", "1"}, ParseCase{"MinusOne", "-1"},
+        ParseCase{"OneReal", "1.0"}, ParseCase{"Exponent", "1E2"}, ParseCase{"SmallExponent", "2.5e-3"},
+        ParseCase{"Underflow", "1e-400"}, ParseCase{"Overflow", "1e400"},
+        ParseCase{"LargestSigned", "9223372036854775807"}, ParseCase{"AboveSigned", "9223372036854775808"},
+        ParseCase{"LargestUnsigned", "18446744073709551615"}, ParseCase{"AboveUnsigned", "18446744073709551616"},
+        ParseCase{"SmallestSigned", "-9223372036854775808"}, ParseCase{"BelowSigned", "-9223372036854775809"},
+        ParseCase{"ManyDigits", "0.1000000000000000055511151231257827021181583404541015625"},
+        ParseCase{"LeadingZero", "01"}, ParseCase{"BareDot", "1."}, ParseCase{"DotFirst", ".5"},
+        ParseCase{"PlusSign", "+1"}, ParseCase{"NotANumber", "NaN"}, ParseCase{"Infinity", "Infinity"},
+        ParseCase{"Literals", R"([true,false,null])"}, ParseCase{"EmptyContainers", R"([{},[],""])"},
+        ParseCase{"RepeatedMember", R"({"a":1,"b":2,"a":3})"},
+        ParseCase{"Escapes", R"("\"\\\/\b\f\n\r\t\u0000\u00e9")"}, ParseCase{"SurrogatePair", R"("\ud83d\ude00")"},
+        ParseCase{"LoneHighSurrogate", R"("\ud800")"}, ParseCase{"LoneLowSurrogate", R"("\udc00")"},
+        ParseCase{"ReversedSurrogates", R"("\ude00\ud83d")"}, ParseCase{"BadEscape", R"("\x41")"},
+        ParseCase{"ShortUnicodeEscape", R"("\u12")"}, ParseCase{"RawControlCharacter", "\"a\tb\""},
+        ParseCase{"LongText", "\"" + std::string(5000, 'x') + "\""}, ParseCase{"TrailingComma", "[1,]"},
+        ParseCase{"MissingValue", R"({"a":})", true}, ParseCase{"TrailingText", R"({} x)", true},
+        ParseCase{"TwoDocuments", R"({}{})", true},
+        ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true}, ParseCase{"Depth256", nested(256)},
+        ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {

@@ -1,12 +1,12 @@
-#include "core/failures.h"
 #include "api/tavero_api.h"
+#include "core/failures.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <set>
@@ -28,7 +28,8 @@ protected:
     }
     QList<QByteArray> requestedPaths() const {
         QList<QByteArray> paths;
-        for (const auto &request : server.requests()) paths << request.path;
+        for (const auto &request : server.requests())
+            paths << request.path;
         return paths;
     }
 
@@ -114,7 +115,7 @@ TEST_F(TaveroApiTest, WritesEachRequestDocumentCompactAndInOrder) {
     const TaveroApi api = client();
     test::waitFor(api.login(QStringLiteral("owner@saffron.in"), QStringLiteral(" pa\"ss ")));
     test::waitFor(api.signup(QStringLiteral("e@x.in"), QStringLiteral("Asha Rao"), QStringLiteral("secret12"),
-                              QStringLiteral("Dosa Café")));
+                             QStringLiteral("Dosa Café")));
     test::waitFor(api.sendOtp(QStringLiteral("login"), QStringLiteral("9876543210")));
     test::waitFor(api.verifyOtp(QStringLiteral("123456"), QStringLiteral("signup"), QStringLiteral("9876543210")));
     test::waitFor(api.registerWithProof(QStringLiteral("Asha"), QStringLiteral("proof-1"), QStringLiteral("Dosa × 2")));
@@ -136,7 +137,9 @@ TEST_F(TaveroApiTest, WritesEachRequestDocumentCompactAndInOrder) {
 }
 
 TEST_F(TaveroApiTest, ResolvesToTheReplyObject) {
-    server.reply(ScriptedReply::json(200, "{\"stats\":{\"salesTodayLabel\":\"\xE2\x82\xB9" "1,24,500\"},\"b\":2.0}",
+    server.reply(ScriptedReply::json(200,
+                                     "{\"stats\":{\"salesTodayLabel\":\"\xE2\x82\xB9"
+                                     "1,24,500\"},\"b\":2.0}",
                                      "application/json; charset=utf-8"));
     const Json reply = test::waitFor(client(QStringLiteral("t")).dashboard());
     EXPECT_EQ(reply.dump(), R"({"stats":{"salesTodayLabel":"₹1,24,500"},"b":2.0})");
@@ -144,12 +147,14 @@ TEST_F(TaveroApiTest, ResolvesToTheReplyObject) {
 
 TEST_F(TaveroApiTest, LargeRepliesDecodeTheSameWay) {
     Json orders = Json::array();
-    for (int i = 0; i < 5000; ++i) orders.push_back({{"table", "T" + std::to_string(i)}, {"totalLabel", "₹1,240"}});
+    for (int i = 0; i < 5000; ++i)
+        orders.push_back({{"table", "T" + std::to_string(i)}, {"totalLabel", "₹1,240"}});
     const Json dashboard = {{"stats", {{"orders", orders}}}};
     server.reply(ScriptedReply::json(200, QByteArray::fromStdString(dashboard.dump())));
     EXPECT_EQ(test::waitFor(client(QStringLiteral("t")).dashboard()), dashboard);
 
-    server.reply(ScriptedReply::json(500, QByteArray::fromStdString(Json{{"error", std::string(100'000, 'x')}}.dump())));
+    server.reply(
+        ScriptedReply::json(500, QByteArray::fromStdString(Json{{"error", std::string(100'000, 'x')}}.dump())));
     EXPECT_THROW(test::waitFor(client().me()), ApiException);
     server.reply(ScriptedReply::json(200, QByteArray(100'000, '[')));
     EXPECT_THROW(test::waitFor(client().me()), FormatFailure);
@@ -187,7 +192,8 @@ TEST_F(TaveroApiTest, FollowsUpToFiveRedirects) {
     int allowedHops = 5;
     server.setHandler([&](const test::RecordedRequest &request) {
         const int hop = request.path.startsWith("/hop/") ? request.path.mid(5).toInt() : 0;
-        if (hop < allowedHops) return ScriptedReply::withHeaders(302, {{"Location", "/hop/" + QByteArray::number(hop + 1)}}, "");
+        if (hop < allowedHops)
+            return ScriptedReply::withHeaders(302, {{"Location", "/hop/" + QByteArray::number(hop + 1)}}, "");
         return ScriptedReply::json(200, R"({"user":{"name":"Asha"}})");
     });
     EXPECT_EQ(test::waitFor(client().me())["user"]["name"], "Asha");
@@ -223,7 +229,8 @@ TEST_F(TaveroApiTest, BrokenRepliesAreUnreachable) {
     };
     for (const ScriptedReply &reply : broken) {
         server.reply(reply);
-        EXPECT_EQ(networkMessage(failureOf(client().me())), messages::couldNotReach.toStdString()) << reply.raw.toStdString();
+        EXPECT_EQ(networkMessage(failureOf(client().me())), messages::couldNotReach.toStdString())
+            << reply.raw.toStdString();
     }
 }
 
@@ -295,8 +302,10 @@ TEST_F(TaveroApiTest, EveryErrorStatusIsAnApiExceptionWhateverTheStackMakesOfIt)
         if (got != "ApiException " + std::to_string(status) + ": " + text) wrong.push_back(got);
 
         server.reply(ScriptedReply::json(status, ""));
-        const std::string fallback = outcomeOf(failureOf(client().sendOtp(QStringLiteral("login"), QStringLiteral("98"))));
-        if (fallback != "ApiException " + std::to_string(status) + ": Something went wrong (" + std::to_string(status) + ").")
+        const std::string fallback =
+            outcomeOf(failureOf(client().sendOtp(QStringLiteral("login"), QStringLiteral("98"))));
+        if (fallback !=
+            "ApiException " + std::to_string(status) + ": Something went wrong (" + std::to_string(status) + ").")
             wrong.push_back(fallback);
     }
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
@@ -318,7 +327,8 @@ TEST_F(TaveroApiTest, EachCallPutsExactlyOneRequestOnTheWire) {
         for (const bool post : {false, true}) {
             const qsizetype before = server.requests().size();
             const TaveroApi api = client(QStringLiteral("t"));
-            const auto failure = failureOf(post ? api.sendOtp(QStringLiteral("login"), QStringLiteral("9876543210")) : api.me());
+            const auto failure = failureOf(post ? api.sendOtp(QStringLiteral("login"), QStringLiteral("9876543210"))
+                                                : api.me());
             EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << broken.name;
             EXPECT_EQ(server.requests().size() - before, 1) << broken.name << (post ? ", POST" : ", GET");
         }
@@ -332,7 +342,8 @@ TEST_F(TaveroApiTest, SendsExactlyItsOwnHeadersInTheirOrder) {
     // What the HTTPS client adds by itself, and may: Host (required by HTTP/1.1),
     // Accept-Encoding (the encodings it can decode), Content-Length (the POST body),
     // Connection and User-Agent (this client sends neither today).
-    const std::set<QByteArray> addedByTheClient = {"host", "accept-encoding", "content-length", "connection", "user-agent"};
+    const std::set<QByteArray> addedByTheClient = {"host", "accept-encoding", "content-length", "connection",
+                                                   "user-agent"};
     const QList<QPair<QByteArray, QByteArray>> ours = {
         {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"Authorization", "Bearer tok-1"}};
     ASSERT_EQ(server.requests().size(), 2);
@@ -349,7 +360,8 @@ TEST_F(TaveroApiTest, ATokenWithAControlCharacterIsNeverSent) {
     const QList<QString> tokens = {QStringLiteral("tok\r\nX-Injected: 1"), QStringLiteral("tok\n"),
                                    QStringLiteral("tok\x01"), QStringLiteral("tok\x7f"),
                                    QStringLiteral("tok") + QChar(0x85)};
-    for (const QString &token : tokens) test::waitFor(client(token).me());
+    for (const QString &token : tokens)
+        test::waitFor(client(token).me());
     ASSERT_EQ(server.requests().size(), tokens.size());
     for (const auto &request : server.requests()) {
         EXPECT_FALSE(request.hasHeader("Authorization"));
@@ -379,7 +391,8 @@ TEST_F(TaveroApiTest, ARedirectNeverCarriesTheCredentialsOffTheOrigin) {
         server.reply(ScriptedReply::withHeaders(c.status, {{"Location", c.location}}, ""));
         const qsizetype before = server.requests().size();
         const TaveroApi api(endpoint, QStringLiteral("secret-token"));
-        const auto failure = failureOf(c.post ? api.login(QStringLiteral("a@b.in"), QStringLiteral("pw")) : api.dashboard());
+        const auto failure = failureOf(c.post ? api.login(QStringLiteral("a@b.in"), QStringLiteral("pw"))
+                                              : api.dashboard());
         EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << c.name;
         EXPECT_EQ(server.requests().size() - before, 1) << c.name;
     }
@@ -396,19 +409,25 @@ TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
     };
     const Case cases[] = {
         {"endless chunked body",
-         {.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n", .repeat = "4000\r\n" + kib16 + "\r\n"}},
-        {"declared length over the limit", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", .repeat = kib16}},
+         {.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+          .repeat = "4000\r\n" + kib16 + "\r\n"}},
+        {"declared length over the limit",
+         {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", .repeat = kib16}},
         {"endless headers", {.raw = "HTTP/1.1 200 OK\r\n", .repeat = "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}},
-        {"one endless header line", {.raw = "HTTP/1.1 200 OK\r\nX-Filler: ", .repeat = QByteArray(qsizetype{16} * 1024, 'a')}},
+        {"one endless header line",
+         {.raw = "HTTP/1.1 200 OK\r\nX-Filler: ", .repeat = QByteArray(qsizetype{16} * 1024, 'a')}},
         {"endless status line", {.raw = "HTTP/1.1 200 ", .repeat = QByteArray(qsizetype{16} * 1024, 'a')}},
-        {"compression bomb", {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
-                              "Content-Length: " + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb}},
+        {"compression bomb",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
+          "Content-Length: " +
+          QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb}},
     };
     for (const Case &c : cases) {
         server.reply(c.reply);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(outcomeOf(failureOf(client().dashboard())), "ReplyTooLarge: The reply from Tavero is too large.") << c.name;
+        EXPECT_EQ(outcomeOf(failureOf(client().dashboard())), "ReplyTooLarge: The reply from Tavero is too large.")
+            << c.name;
         EXPECT_LT(clock.elapsed(), 15'000) << c.name; // refused on arrival, not after the time limit
     }
 }
@@ -416,8 +435,11 @@ TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {
 TEST_F(TaveroApiTest, ATenMebibyteDashboardStillLoads) {
     Json orders = Json::array();
     while (orders.size() * 100 < std::size_t{10} * 1024 * 1024)
-        orders.push_back({{"table", "T" + std::to_string(orders.size())}, {"status", "open"}, {"channel", "dine-in"},
-                          {"totalLabel", "₹12,40,000"}, {"note", std::string(20, 'x')}});
+        orders.push_back({{"table", "T" + std::to_string(orders.size())},
+                          {"status", "open"},
+                          {"channel", "dine-in"},
+                          {"totalLabel", "₹12,40,000"},
+                          {"note", std::string(20, 'x')}});
     const QByteArray body = QByteArray::fromStdString(Json{{"orders", orders}}.dump());
     ASSERT_GT(body.size(), 10 * 1024 * 1024);
     server.reply(ScriptedReply::json(200, body));
@@ -426,11 +448,14 @@ TEST_F(TaveroApiTest, ATenMebibyteDashboardStillLoads) {
 
 TEST_F(TaveroApiTest, ABodyThatCannotBeDecompressedIsUnreachable) {
     const QByteArray valid = qCompress(QByteArray(R"({"user":{"name":"Asha"}})")).mid(4);
-    server.reply(ScriptedReply::withHeaders(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "deflate"}}, valid));
+    server.reply(ScriptedReply::withHeaders(
+        200, {{"Content-Type", "application/json"}, {"Content-Encoding", "deflate"}}, valid));
     EXPECT_EQ(test::waitFor(client().me())["user"]["name"], "Asha");
 
-    for (const QByteArray &corrupt : {QByteArray("\x1f\x8b\x08\x00garbage that is not gzip"), valid.left(valid.size() / 2) + "??"}) {
-        server.reply(ScriptedReply::withHeaders(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, corrupt));
+    for (const QByteArray &corrupt :
+         {QByteArray("\x1f\x8b\x08\x00garbage that is not gzip"), valid.left(valid.size() / 2) + "??"}) {
+        server.reply(ScriptedReply::withHeaders(
+            200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, corrupt));
         EXPECT_EQ(outcomeOf(failureOf(client().me())), "NetworkException: " + messages::couldNotReach.toStdString());
     }
 }

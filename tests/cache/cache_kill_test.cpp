@@ -77,7 +77,8 @@ public:
     bool waitUntilReady(std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (m_text.find("ready\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd fd{m_out, POLLIN, 0};
             if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -215,9 +216,8 @@ TEST(CacheKillTest, AKilledWriterLeavesEveryKeyWithItsOldOrNewValue) {
             for (int step : {done, done + 1})
                 if (step >= 1 && stored && value == kill::valueFor(key, round, step)) isNew = true;
             const bool isOld = stored == previous[key];
-            EXPECT_TRUE(isNew || (isOld && done == 0))
-                << key << " holds neither its old nor its new value after step " << done << ": "
-                << stored.value_or("(none)").substr(0, 120);
+            EXPECT_TRUE(isNew || (isOld && done == 0)) << key << " holds neither its old nor its new value after step "
+                                                       << done << ": " << stored.value_or("(none)").substr(0, 120);
             previous[key] = stored;
         }
     }

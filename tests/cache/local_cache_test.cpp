@@ -1,5 +1,5 @@
-#include "core/failures.h"
 #include "cache/local_cache.h"
+#include "core/failures.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
@@ -12,11 +12,11 @@
 namespace tavero {
 namespace {
 
-
-
 // Reads the file with SQLite directly, as a second, independent opinion.
 struct RawDatabase {
-    explicit RawDatabase(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit RawDatabase(const QString &path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~RawDatabase() { sqlite3_close(db); }
     std::string text(const std::string &sql) const {
         sqlite3_stmt *statement = nullptr;
@@ -48,14 +48,19 @@ TEST_F(LocalCacheTest, CreatesTheSchemaOnFirstUse) {
 
 TEST_F(LocalCacheTest, OnlyItsOwnerCanReadTheFile) {
     test::waitFor(cache().put(QStringLiteral("token"), "secret-token"));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther;
     EXPECT_EQ(QFile::permissions(temp.path()) & others, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(temp.path()) & QFileDevice::ReadOwner);
 }
 
 TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
-    struct Case { const char *key; Json value; const char *storedText; std::optional<QString> asString; };
+    struct Case {
+        const char *key;
+        Json value;
+        const char *storedText;
+        std::optional<QString> asString;
+    };
     const std::vector<Case> cases = {
         {"empty", "", R"("")", QString()},
         {"five", 5, "5", QStringLiteral("5")},
@@ -64,7 +69,8 @@ TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
         {"quoted", "₹ × \"q\" \\ end", R"("₹ × \"q\" \\ end")", QStringLiteral("₹ × \"q\" \\ end")},
         {"list", Json::array({1, "a"}), R"([1,"a"])", QStringLiteral(R"([1,"a"])")},
     };
-    for (const Case &c : cases) test::waitFor(cache().put(QString::fromLatin1(c.key), c.value));
+    for (const Case &c : cases)
+        test::waitFor(cache().put(QString::fromLatin1(c.key), c.value));
     RawDatabase raw(temp.path());
     for (const Case &c : cases) {
         EXPECT_EQ(raw.text(std::string("SELECT value FROM kv WHERE key = '") + c.key + "'"), c.storedText) << c.key;
@@ -73,7 +79,8 @@ TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
 }
 
 TEST_F(LocalCacheTest, ObjectsComeBackWithTheirMemberOrder) {
-    const Json venue = Json::parse(R"({"name":"Saffron Table","slug":"saffron","planOpen":true,"z":{"b":1,"a":[2.5,null]}})");
+    const Json venue =
+        Json::parse(R"({"name":"Saffron Table","slug":"saffron","planOpen":true,"z":{"b":1,"a":[2.5,null]}})");
     test::waitFor(cache().put(QStringLiteral("venue"), venue));
     const std::optional<Json> read = test::waitFor(cache().getJson(QStringLiteral("venue")));
     ASSERT_TRUE(read.has_value());
@@ -108,7 +115,7 @@ TEST_F(LocalCacheTest, CorruptRowsFailTheirReadAndHarmNoOther) {
         RawDatabase raw(temp.path());
         raw.exec(R"(INSERT INTO kv VALUES ('user', '{"name":"Trunc', 1))");
         raw.exec(R"(INSERT INTO kv VALUES ('dashboard', X'7B7D', 1))"); // a blob, not a text
-        raw.exec(R"(INSERT INTO kv VALUES ('token', X'3432', 1))");      // a blob again
+        raw.exec(R"(INSERT INTO kv VALUES ('token', X'3432', 1))");     // a blob again
     }
     EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("user"))), FormatFailure);
     EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("user"))), FormatFailure);
@@ -132,7 +139,8 @@ TEST_F(LocalCacheTest, OperationsStartedTogetherRunInTheOrderStarted) {
 
 TEST_F(LocalCacheTest, ClearSessionRemovesOnlyTheFiveKeys) {
     test::waitFor(cache().clearSession()); // on an empty table
-    for (const char *key : LocalCache::sessionKeys) test::waitFor(cache().put(QString::fromLatin1(key), "x"));
+    for (const char *key : LocalCache::sessionKeys)
+        test::waitFor(cache().put(QString::fromLatin1(key), "x"));
     test::waitFor(cache().put(QStringLiteral("other"), "stays"));
     test::waitFor(cache().clearSession());
     for (const char *key : LocalCache::sessionKeys)

@@ -29,8 +29,7 @@ protected:
     ApiEndpoint endpoint() const {
         QFile ca(QString::fromStdString(service->caPath().string()));
         EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
-        return ApiEndpoint{QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service->port())),
-                           ca.readAll()};
+        return ApiEndpoint{QUrl(QStringLiteral("https://127.0.0.1:%1").arg(service->port())), ca.readAll()};
     }
 
     // A session as the app builds it at start-up, on this test's cache and service.

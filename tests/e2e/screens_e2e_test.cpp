@@ -98,10 +98,11 @@ TEST_F(ScreensEndToEndTest, OrdinaryMistakesShowTheServicesOwnWords) {
         signup.setRestaurant(QStringLiteral("Dosa Corner"));
         signup.emailSignup();
         ASSERT_TRUE(waitIdle(signup)) << c.name;
-        EXPECT_EQ(signup.errorText(),
-                  serviceSays("/api/native/signup", {{"name", c.owner}, {"email", "new-owner@tavero.test"},
-                                                     {"password", c.password}, {"restaurant", "Dosa Corner"},
-                                                     {"kind", "restaurant"}}))
+        EXPECT_EQ(signup.errorText(), serviceSays("/api/native/signup", {{"name", c.owner},
+                                                                         {"email", "new-owner@tavero.test"},
+                                                                         {"password", c.password},
+                                                                         {"restaurant", "Dosa Corner"},
+                                                                         {"kind", "restaurant"}}))
             << c.name;
         EXPECT_NE(signup.errorText(), QStringLiteral("Could not reach Tavero. Check your connection.")) << c.name;
     }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
-#include <linux/if_addr.h>
 
 #include <ostream>
 
@@ -43,15 +43,11 @@ struct KindCase {
     LinkKind expected;
 };
 
-void PrintTo(const KindCase &kindCase, std::ostream *out) {
-    *out << kindCase.label;
-}
+void PrintTo(const KindCase &kindCase, std::ostream *out) { *out << kindCase.label; }
 
 class LinkKindTest : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(LinkKindTest, ClassifiesTheInterface) {
-    EXPECT_EQ(classifyLink(GetParam().facts), GetParam().expected);
-}
+TEST_P(LinkKindTest, ClassifiesTheInterface) { EXPECT_EQ(classifyLink(GetParam().facts), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Interfaces, LinkKindTest,
@@ -89,15 +85,11 @@ struct UsableCase {
     bool expected;
 };
 
-void PrintTo(const UsableCase &usableCase, std::ostream *out) {
-    *out << usableCase.label;
-}
+void PrintTo(const UsableCase &usableCase, std::ostream *out) { *out << usableCase.label; }
 
 class LinkUsableTest : public ::testing::TestWithParam<UsableCase> {};
 
-TEST_P(LinkUsableTest, NeedsUpCarrierAndAddress) {
-    EXPECT_EQ(isLinkUsable(GetParam().facts), GetParam().expected);
-}
+TEST_P(LinkUsableTest, NeedsUpCarrierAndAddress) { EXPECT_EQ(isLinkUsable(GetParam().facts), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     States, LinkUsableTest,
@@ -105,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsableCase{"no_carrier", withFlags(link(ARPHRD_ETHER), IFF_UP | IFF_BROADCAST), false},
                       UsableCase{"administratively_down", withFlags(link(ARPHRD_ETHER), 0), false},
                       UsableCase{"no_routable_address", withoutAddress(link(ARPHRD_ETHER)), false},
-                      UsableCase{"loopback_up_addressed",
-                                 withFlags(link(ARPHRD_LOOPBACK), upAndRunning | IFF_LOOPBACK), false},
+                      UsableCase{"loopback_up_addressed", withFlags(link(ARPHRD_LOOPBACK), upAndRunning | IFF_LOOPBACK),
+                                 false},
                       UsableCase{"point_to_point_vpn",
                                  withFlags(link(ARPHRD_NONE, "tun"), IFF_UP | IFF_RUNNING | IFF_POINTOPOINT), true}),
     [](const auto &info) { return std::string(info.param.label); });
@@ -118,9 +110,7 @@ struct AddressCase {
     bool expected;
 };
 
-void PrintTo(const AddressCase &addressCase, std::ostream *out) {
-    *out << addressCase.label;
-}
+void PrintTo(const AddressCase &addressCase, std::ostream *out) { *out << addressCase.label; }
 
 class RoutableAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -128,17 +118,17 @@ TEST_P(RoutableAddressTest, JudgesScopeAndState) {
     EXPECT_EQ(isRoutableAddress(GetParam().scope, GetParam().flags), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, RoutableAddressTest,
-    ::testing::Values(AddressCase{"global", RT_SCOPE_UNIVERSE, 0, true},
-                      AddressCase{"global_permanent", RT_SCOPE_UNIVERSE, IFA_F_PERMANENT, true},
-                      AddressCase{"global_deprecated", RT_SCOPE_UNIVERSE, IFA_F_DEPRECATED, true},
-                      AddressCase{"site", RT_SCOPE_SITE, 0, true},
-                      AddressCase{"link_local", RT_SCOPE_LINK, IFA_F_PERMANENT, false},
-                      AddressCase{"host", RT_SCOPE_HOST, IFA_F_PERMANENT, false},
-                      AddressCase{"still_tentative", RT_SCOPE_UNIVERSE, IFA_F_TENTATIVE, false},
-                      AddressCase{"duplicate_found", RT_SCOPE_UNIVERSE, IFA_F_TENTATIVE | IFA_F_DADFAILED, false}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Addresses, RoutableAddressTest,
+                         ::testing::Values(AddressCase{"global", RT_SCOPE_UNIVERSE, 0, true},
+                                           AddressCase{"global_permanent", RT_SCOPE_UNIVERSE, IFA_F_PERMANENT, true},
+                                           AddressCase{"global_deprecated", RT_SCOPE_UNIVERSE, IFA_F_DEPRECATED, true},
+                                           AddressCase{"site", RT_SCOPE_SITE, 0, true},
+                                           AddressCase{"link_local", RT_SCOPE_LINK, IFA_F_PERMANENT, false},
+                                           AddressCase{"host", RT_SCOPE_HOST, IFA_F_PERMANENT, false},
+                                           AddressCase{"still_tentative", RT_SCOPE_UNIVERSE, IFA_F_TENTATIVE, false},
+                                           AddressCase{"duplicate_found", RT_SCOPE_UNIVERSE,
+                                                       IFA_F_TENTATIVE | IFA_F_DADFAILED, false}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 struct AnswerCase {
     const char *label;
@@ -146,15 +136,11 @@ struct AnswerCase {
     QStringList expected;
 };
 
-void PrintTo(const AnswerCase &answerCase, std::ostream *out) {
-    *out << answerCase.label;
-}
+void PrintTo(const AnswerCase &answerCase, std::ostream *out) { *out << answerCase.label; }
 
 class LinkNamesTest : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(LinkNamesTest, NamesTheKindsInFixedOrder) {
-    EXPECT_EQ(linkNamesFor(GetParam().links), GetParam().expected);
-}
+TEST_P(LinkNamesTest, NamesTheKindsInFixedOrder) { EXPECT_EQ(linkNamesFor(GetParam().links), GetParam().expected); }
 
 const LinkFacts wired = link(ARPHRD_ETHER);
 const LinkFacts wifi = link(ARPHRD_ETHER, {}, "wlan");
@@ -164,16 +150,14 @@ const LinkFacts loopback = withFlags(link(ARPHRD_LOOPBACK), upAndRunning | IFF_L
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LinkNamesTest,
-    ::testing::Values(
-        AnswerCase{"no_interfaces", {}, {"none"}},
-        AnswerCase{"loopback_only", {loopback}, {"none"}},
-        AnswerCase{"wired_without_carrier", {loopback, withFlags(wired, IFF_UP)}, {"none"}},
-        AnswerCase{"wired", {loopback, wired}, {"ethernet"}},
-        AnswerCase{"wifi_and_wired", {wired, wifi}, {"wifi", "ethernet"}},
-        AnswerCase{"two_wired_named_once", {wired, wired}, {"ethernet"}},
-        AnswerCase{"every_kind", {vpn, wired, modem, wifi}, {"wifi", "mobile", "ethernet", "other"}},
-        AnswerCase{"wifi_down_wired_up", {withFlags(wifi, 0), wired}, {"ethernet"}},
-        AnswerCase{"vpn_without_address", {withoutAddress(vpn), modem}, {"mobile"}}),
+    ::testing::Values(AnswerCase{"no_interfaces", {}, {"none"}}, AnswerCase{"loopback_only", {loopback}, {"none"}},
+                      AnswerCase{"wired_without_carrier", {loopback, withFlags(wired, IFF_UP)}, {"none"}},
+                      AnswerCase{"wired", {loopback, wired}, {"ethernet"}},
+                      AnswerCase{"wifi_and_wired", {wired, wifi}, {"wifi", "ethernet"}},
+                      AnswerCase{"two_wired_named_once", {wired, wired}, {"ethernet"}},
+                      AnswerCase{"every_kind", {vpn, wired, modem, wifi}, {"wifi", "mobile", "ethernet", "other"}},
+                      AnswerCase{"wifi_down_wired_up", {withFlags(wifi, 0), wired}, {"ethernet"}},
+                      AnswerCase{"vpn_without_address", {withoutAddress(vpn), modem}, {"mobile"}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -17,8 +17,8 @@
 #include "screens/home/home_screen_state.h"
 #include "session/session_controller.h"
 
-#include <QCoreApplication>
 #include "support/wait_for.h"
+#include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
 #include <QProcess>
@@ -53,16 +53,13 @@ void mountOwnSysfs() {
         std::perror("netns_probe: mount sysfs (interface details from sysfs will be missing)");
 }
 
-QString reply(const QStringList &names) {
-    return QStringLiteral("names ") + names.join(QLatin1Char(','));
-}
+QString reply(const QStringList &names) { return QStringLiteral("names ") + names.join(QLatin1Char(',')); }
 
 QString runIp(const QString &ipProgram, const QString &arguments) {
     QProcess ip;
     ip.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ip.start(ipProgram, arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    if (!ip.waitForFinished(5000))
-        return QStringLiteral("failed to run ") + ipProgram;
+    if (!ip.waitForFinished(5000)) return QStringLiteral("failed to run ") + ipProgram;
     if (ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0)
         return QStringLiteral("failed %1").arg(ip.exitCode());
     return QStringLiteral("ok");
@@ -77,16 +74,15 @@ QString awaitNames(const NetworkLinkMonitor &monitor, const QString &wanted, int
         } catch (const std::exception &failure) {
             return QStringLiteral("error ") + QString::fromStdString(failure.what());
         }
-        if (names.join(QLatin1Char(',')) == wanted || std::chrono::steady_clock::now() >= deadline)
-            return reply(names);
+        if (names.join(QLatin1Char(',')) == wanted || std::chrono::steady_clock::now() >= deadline) return reply(names);
         QThread::msleep(5);
     }
 }
 
 QString checkThroughPlugin(tavero::platform::PluginRegistry &registry, const QString &method) {
     try {
-        const QVariant answer = tavero::test::waitFor(
-            registry.invokeMethod(QStringLiteral("tavero/network_link"), method));
+        const QVariant answer =
+            tavero::test::waitFor(registry.invokeMethod(QStringLiteral("tavero/network_link"), method));
         if (answer.metaType() != QMetaType::fromType<QStringList>())
             return QStringLiteral("error answer is not a QStringList but ") +
                    QString::fromLatin1(answer.metaType().name());
@@ -136,8 +132,7 @@ int main(int argc, char *argv[]) {
     QStringList arguments = app.arguments();
     const qsizetype ipAt = arguments.indexOf(QStringLiteral("--ip"));
     const QString ipProgram = ipAt >= 0 && ipAt + 1 < arguments.size() ? arguments.at(ipAt + 1) : QStringLiteral("ip");
-    if (arguments.contains(QStringLiteral("--own-sysfs")))
-        mountOwnSysfs();
+    if (arguments.contains(QStringLiteral("--own-sysfs"))) mountOwnSysfs();
 
     const NetworkLinkMonitor monitor;
     tavero::platform::PluginRegistry registry;

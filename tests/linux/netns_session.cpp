@@ -13,8 +13,7 @@ namespace {
 // them to root inside, which many machines allow and some refuse.
 QStringList unshareArguments() {
     QStringList arguments;
-    if (::geteuid() != 0)
-        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    if (::geteuid() != 0) arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     arguments << QStringLiteral("--net") << QStringLiteral("--mount") << QStringLiteral("--propagation")
               << QStringLiteral("private");
     return arguments;
@@ -40,8 +39,7 @@ NetnsSession::~NetnsSession() {
 QString NetnsSession::start() {
     const QString unshare = findTool(QStringLiteral("unshare"));
     const QString ip = findTool(QStringLiteral("ip"));
-    if (unshare.isEmpty() || ip.isEmpty())
-        return QStringLiteral("needs unshare (util-linux) and ip (iproute2)");
+    if (unshare.isEmpty() || ip.isEmpty()) return QStringLiteral("needs unshare (util-linux) and ip (iproute2)");
 
     // Ask once with a trivial command, so that a refusal is told apart from a broken probe.
     QProcess trial;
@@ -55,8 +53,7 @@ QString NetnsSession::start() {
                                               << QStringLiteral("--own-sysfs") << QStringLiteral("--ip") << ip);
     m_started = true;
     const QString greeting = readLine(5000);
-    if (greeting != QLatin1String("ready"))
-        return QStringLiteral("the probe did not start: '%1'").arg(greeting);
+    if (greeting != QLatin1String("ready")) return QStringLiteral("the probe did not start: '%1'").arg(greeting);
     return {};
 }
 
@@ -66,8 +63,7 @@ QString NetnsSession::send(const QString &command, int timeoutMs) {
 }
 
 bool NetnsSession::finish() {
-    if (!m_started)
-        return true;
+    if (!m_started) return true;
     m_probe.closeWriteChannel();
     return m_probe.waitForFinished(3000) && m_probe.exitStatus() == QProcess::NormalExit && m_probe.exitCode() == 0;
 }
@@ -75,11 +71,9 @@ bool NetnsSession::finish() {
 QString NetnsSession::readLine(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!m_probe.canReadLine()) {
-        if (m_probe.state() == QProcess::NotRunning || !m_probe.waitForReadyRead(int(deadline.remainingTime())))
-            break;
+        if (m_probe.state() == QProcess::NotRunning || !m_probe.waitForReadyRead(int(deadline.remainingTime()))) break;
     }
-    if (!m_probe.canReadLine())
-        return {};
+    if (!m_probe.canReadLine()) return {};
     return QString::fromUtf8(m_probe.readLine()).trimmed();
 }
 

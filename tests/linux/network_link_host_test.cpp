@@ -18,20 +18,18 @@ namespace {
 
 // Either exactly "none", or a non-empty selection of the four kinds in their fixed order.
 ::testing::AssertionResult isWellFormedAnswer(const QStringList &names) {
-    if (names == QStringList{QStringLiteral("none")})
-        return ::testing::AssertionSuccess();
+    if (names == QStringList{QStringLiteral("none")}) return ::testing::AssertionSuccess();
     const QStringList order{QStringLiteral("wifi"), QStringLiteral("mobile"), QStringLiteral("ethernet"),
                             QStringLiteral("other")};
     qsizetype previous = -1;
     for (const QString &name : names) {
         const qsizetype position = order.indexOf(name);
         if (position <= previous)
-            return ::testing::AssertionFailure() << "out of order, repeated or unknown: "
-                                                 << names.join(QLatin1Char(',')).toStdString();
+            return ::testing::AssertionFailure()
+                   << "out of order, repeated or unknown: " << names.join(QLatin1Char(',')).toStdString();
         previous = position;
     }
-    if (names.isEmpty())
-        return ::testing::AssertionFailure() << "empty answer";
+    if (names.isEmpty()) return ::testing::AssertionFailure() << "empty answer";
     return ::testing::AssertionSuccess();
 }
 
@@ -40,8 +38,8 @@ TEST(NetworkLinkPluginTest, CheckAnswersAStringListOfLinkNames) {
     registerNetworkLinkPlugin(registry);
     ASSERT_TRUE(registry.hasChannel(QStringLiteral("tavero/network_link")));
 
-    const QVariant answer = test::waitFor(registry.invokeMethod(QStringLiteral("tavero/network_link"),
-                                                                 QStringLiteral("check")));
+    const QVariant answer =
+        test::waitFor(registry.invokeMethod(QStringLiteral("tavero/network_link"), QStringLiteral("check")));
     ASSERT_EQ(answer.metaType(), QMetaType::fromType<QStringList>());
     EXPECT_TRUE(isWellFormedAnswer(answer.toStringList()));
 }
@@ -57,10 +55,9 @@ TEST(NetworkLinkPluginTest, RegistersUnderItsOwnKey) {
     platform::PluginRegistry registry;
     registerNetworkLinkPlugin(registry);
     // The key is taken now, so a second plug-in under it is refused even on another channel.
-    EXPECT_THROW(registry.registerChannel(QStringLiteral("NetworkLinkPlugin"), QStringLiteral("elsewhere"),
-                                          [](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                                              co_return QVariant();
-                                          }),
+    EXPECT_THROW(registry.registerChannel(
+                     QStringLiteral("NetworkLinkPlugin"), QStringLiteral("elsewhere"),
+                     [](const QString &, const QVariant &) -> QCoro::Task<QVariant> { co_return QVariant(); }),
                  std::invalid_argument);
 }
 

@@ -19,8 +19,7 @@ class NetworkNamespaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString refusal = m_session.start();
-        if (!refusal.isEmpty())
-            GTEST_SKIP() << "skipped: " << refusal.toStdString();
+        if (!refusal.isEmpty()) GTEST_SKIP() << "skipped: " << refusal.toStdString();
     }
 
     void TearDown() override { EXPECT_TRUE(m_session.finish()) << "the probe (and its monitor) did not stop cleanly"; }
@@ -28,7 +27,8 @@ protected:
     std::string ip(const QString &arguments) { return m_session.send(QStringLiteral("ip ") + arguments).toStdString(); }
 
     std::string awaitNames(const char *names) {
-        return m_session.send(QStringLiteral("await %1 %2").arg(QLatin1String(names)).arg(followTimeoutMs)).toStdString();
+        return m_session.send(QStringLiteral("await %1 %2").arg(QLatin1String(names)).arg(followTimeoutMs))
+            .toStdString();
     }
 
     std::string checkThroughPlugin(const char *method) {
@@ -115,9 +115,7 @@ struct LinkChange {
     const char *bringBack;
 };
 
-void PrintTo(const LinkChange &change, std::ostream *out) {
-    *out << change.label;
-}
+void PrintTo(const LinkChange &change, std::ostream *out) { *out << change.label; }
 
 class LinkChangeTest : public NetworkNamespaceTest, public ::testing::WithParamInterface<LinkChange> {};
 
@@ -136,12 +134,12 @@ TEST_P(LinkChangeTest, MonitorFollowsTheChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, LinkChangeTest,
-    ::testing::Values(
-        LinkChange{"address_removed", "addr del 10.254.0.1/30 dev veth0", "addr add 10.254.0.1/30 dev veth0"},
-        LinkChange{"link_set_down", "link set veth0 down", "link set veth0 up"},
-        LinkChange{"peer_down_drops_carrier", "link set veth1 down", "link set veth1 up"},
-        LinkChange{"link_deleted", "link del veth0", nullptr},
-        LinkChange{"renamed_while_down", "link set veth0 down", "link set veth0 name wired0 up"}),
+    ::testing::Values(LinkChange{"address_removed", "addr del 10.254.0.1/30 dev veth0",
+                                 "addr add 10.254.0.1/30 dev veth0"},
+                      LinkChange{"link_set_down", "link set veth0 down", "link set veth0 up"},
+                      LinkChange{"peer_down_drops_carrier", "link set veth1 down", "link set veth1 up"},
+                      LinkChange{"link_deleted", "link del veth0", nullptr},
+                      LinkChange{"renamed_while_down", "link set veth0 down", "link set veth0 name wired0 up"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

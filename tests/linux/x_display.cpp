@@ -7,13 +7,9 @@
 namespace tavero::test {
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
 
-template <typename T>
-Reply<T> reply(T *value) {
-    return Reply<T>(value, free);
-}
+template <typename T> Reply<T> reply(T *value) { return Reply<T>(value, free); }
 
 } // namespace
 
@@ -70,8 +66,8 @@ std::vector<xcb_window_t> XConnection::viewableTopLevels() const {
     if (!tree) return windows;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto attributes = reply(
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
         if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) windows.push_back(children[i]);
     }
     return windows;

@@ -34,19 +34,20 @@ TEST_P(ApplicationIdentityTest, FollowsTheServiceOriginAndTheExtraCa) {
     EXPECT_EQ(identity.development, c.applicationId != "com.tavero.desk");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Builds, ApplicationIdentityTest,
-    ::testing::Values(
-        IdentityCase{"Release", "https://api.tavero.in", "", "com.tavero.desk", "Tavero"},
-        IdentityCase{"ProductionWithExtraCa", "https://api.tavero.in", somePem, "com.tavero.desk.dev",
-                     "Tavero (development)"},
-        IdentityCase{"LocalService", "https://127.0.0.1:8443", "", "com.tavero.desk.dev", "Tavero (development)"},
-        IdentityCase{"LocalServiceWithCa", "https://127.0.0.1:8443", somePem, "com.tavero.desk.dev",
-                     "Tavero (development)"},
-        IdentityCase{"ProductionHostOtherPort", "https://api.tavero.in:8443", "", "com.tavero.desk.dev",
-                     "Tavero (development)"},
-        IdentityCase{"OtherHost", "https://staging.tavero.in", "", "com.tavero.desk.dev", "Tavero (development)"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, ApplicationIdentityTest,
+                         ::testing::Values(IdentityCase{"Release", "https://api.tavero.in", "", "com.tavero.desk",
+                                                        "Tavero"},
+                                           IdentityCase{"ProductionWithExtraCa", "https://api.tavero.in", somePem,
+                                                        "com.tavero.desk.dev", "Tavero (development)"},
+                                           IdentityCase{"LocalService", "https://127.0.0.1:8443", "",
+                                                        "com.tavero.desk.dev", "Tavero (development)"},
+                                           IdentityCase{"LocalServiceWithCa", "https://127.0.0.1:8443", somePem,
+                                                        "com.tavero.desk.dev", "Tavero (development)"},
+                                           IdentityCase{"ProductionHostOtherPort", "https://api.tavero.in:8443", "",
+                                                        "com.tavero.desk.dev", "Tavero (development)"},
+                                           IdentityCase{"OtherHost", "https://staging.tavero.in", "",
+                                                        "com.tavero.desk.dev", "Tavero (development)"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ApplicationDataPathTest, ReleaseAndDevelopmentUseFoldersOfTheirOwn) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

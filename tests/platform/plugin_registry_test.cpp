@@ -25,7 +25,11 @@ TEST(PluginRegistrationTest, AFailingBindingPrintsOneLineAndTheRestGoOn) {
     const std::array bindings{
         PluginBinding{"BrokenPlugin", [](PluginRegistry &) { throw std::runtime_error("no such device"); }},
         PluginBinding{"NetworkLinkPlugin",
-                      [](PluginRegistry &r) { r.registerChannel(QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel), answering({QStringLiteral("wifi")})); }},
+                      [](PluginRegistry &r) {
+                          r.registerChannel(QStringLiteral("NetworkLinkPlugin"),
+                                            QString::fromLatin1(networkLinkChannel),
+                                            answering({QStringLiteral("wifi")}));
+                      }},
     };
     EXPECT_EQ(registerPlugins(registry, bindings, console), 1);
     EXPECT_EQ(console.str(),
@@ -37,8 +41,10 @@ TEST(PluginRegistrationTest, AFailingBindingPrintsOneLineAndTheRestGoOn) {
 TEST(PluginRegistryTest, KeysAndChannelsAreDistinct) {
     PluginRegistry registry;
     registry.registerChannel(QStringLiteral("A"), QStringLiteral("a/channel"), answering({}));
-    EXPECT_THROW(registry.registerChannel(QStringLiteral("A"), QStringLiteral("b/channel"), answering({})), std::invalid_argument);
-    EXPECT_THROW(registry.registerChannel(QStringLiteral("B"), QStringLiteral("a/channel"), answering({})), std::invalid_argument);
+    EXPECT_THROW(registry.registerChannel(QStringLiteral("A"), QStringLiteral("b/channel"), answering({})),
+                 std::invalid_argument);
+    EXPECT_THROW(registry.registerChannel(QStringLiteral("B"), QStringLiteral("a/channel"), answering({})),
+                 std::invalid_argument);
 }
 
 TEST(PluginRegistryTest, AMissingChannelFails) {
@@ -77,12 +83,13 @@ TEST(LinkQueryTest, AnAnswerThatIsNotAListOfNamesIsAFailedQuery) {
     };
     for (const auto &c : cases) {
         shared.clear();
-        shared.registerChannel(QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel),
-                               [answer = c.answer](const QString &, const QVariant &) -> QCoro::Task<QVariant> {
-                                   co_return answer;
-                               });
-        if (c.expected) EXPECT_EQ(tavero::test::waitFor(query.check()), *c.expected) << c.name;
-        else EXPECT_ANY_THROW(tavero::test::waitFor(query.check())) << c.name;
+        shared.registerChannel(
+            QStringLiteral("NetworkLinkPlugin"), QString::fromLatin1(networkLinkChannel),
+            [answer = c.answer](const QString &, const QVariant &) -> QCoro::Task<QVariant> { co_return answer; });
+        if (c.expected)
+            EXPECT_EQ(tavero::test::waitFor(query.check()), *c.expected) << c.name;
+        else
+            EXPECT_ANY_THROW(tavero::test::waitFor(query.check())) << c.name;
     }
     shared.clear();
 }

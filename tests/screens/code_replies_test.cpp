@@ -20,17 +20,17 @@ TEST_P(CodeSentNoticeTest, Says) {
     EXPECT_EQ(codeSentNotice(Json::parse(GetParam().reply)), QString::fromUtf8(GetParam().notice)) << GetParam().reply;
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, CodeSentNoticeTest, ::testing::Values(
-    NoticeCase{R"({})", "Code sent by SMS."},
-    NoticeCase{R"({"via":null})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"sms"})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"whatsapp"})", "Code sent on WhatsApp."},
-    NoticeCase{R"({"via":"WhatsApp"})", "Code sent by SMS."},
-    NoticeCase{R"({"via":"dev"})", "Code ready for testing."},
-    NoticeCase{R"({"via":"dev","devCode":""})", "Code ready for testing."},
-    NoticeCase{R"({"via":"test","devCode":"123456"})", "Dev code: 123456"},
-    NoticeCase{R"({"via":"dev","devCode":4321})", "Dev code: 4321"},
-    NoticeCase{R"({"via":"Dev","devCode":"1"})", "Code sent by SMS."}));
+INSTANTIATE_TEST_SUITE_P(Replies, CodeSentNoticeTest,
+                         ::testing::Values(NoticeCase{R"({})", "Code sent by SMS."},
+                                           NoticeCase{R"({"via":null})", "Code sent by SMS."},
+                                           NoticeCase{R"({"via":"sms"})", "Code sent by SMS."},
+                                           NoticeCase{R"({"via":"whatsapp"})", "Code sent on WhatsApp."},
+                                           NoticeCase{R"({"via":"WhatsApp"})", "Code sent by SMS."},
+                                           NoticeCase{R"({"via":"dev"})", "Code ready for testing."},
+                                           NoticeCase{R"({"via":"dev","devCode":""})", "Code ready for testing."},
+                                           NoticeCase{R"({"via":"test","devCode":"123456"})", "Dev code: 123456"},
+                                           NoticeCase{R"({"via":"dev","devCode":4321})", "Dev code: 4321"},
+                                           NoticeCase{R"({"via":"Dev","devCode":"1"})", "Code sent by SMS."}));
 
 TEST(ProofTest, RefusesMissingOrEmptyAndWrongType) {
     EXPECT_EQ(proofFrom(parse(R"({"proof":"p-1"})")), QStringLiteral("p-1"));

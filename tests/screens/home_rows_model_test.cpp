@@ -141,7 +141,7 @@ TEST(HomeRowsModelTest, ReplaceResetsOnceAndRolesNameEveryField) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ReportLog log(model);
     model.replace({screens::statPair(screens::statCard(QStringLiteral("Sales"), QStringLiteral("₹0")),
-                                  screens::statCard(QStringLiteral("Bills"), QStringLiteral("0")))});
+                                     screens::statCard(QStringLiteral("Bills"), QStringLiteral("0")))});
     EXPECT_EQ(log.reports, QStringList{QStringLiteral("reset")});
     const QModelIndex first = model.index(0);
     const QHash<int, QByteArray> roles = model.roleNames();
@@ -160,7 +160,8 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
                         total + R"("}]})"));
     };
     const auto rowsOf = [](const Json &document) {
-        return screens::bodyRows(screens::Tab::Orders, screens::DeskState{document, nullptr, true, std::nullopt, {}}, {});
+        return screens::bodyRows(screens::Tab::Orders, screens::DeskState{document, nullptr, true, std::nullopt, {}},
+                                 {});
     };
     HomeRowsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -6,9 +6,9 @@
 #include "screens/home/home_rows_model.h"
 #include "screens/home/home_screen_state.h"
 #include "session/session_controller.h"
+#include "support/quick_helpers.h"
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
-#include "support/quick_helpers.h"
 #include "support/wait_for.h"
 
 #include <QAccessible>

@@ -262,7 +262,8 @@ TEST(TopBarTest, NamesAndStatus) {
 }
 
 TEST(DayFiguresTest, ServiceCountsWinOverListLengths) {
-    const DayFigures sent = dayFigures(Json::parse(R"({"salesTodayLabel":"₹12,400","billsToday":12.0,"openOrders":7,"kitchenTickets":0})"), 2, 3);
+    const DayFigures sent = dayFigures(
+        Json::parse(R"({"salesTodayLabel":"₹12,400","billsToday":12.0,"openOrders":7,"kitchenTickets":0})"), 2, 3);
     EXPECT_EQ(sent.sales, QStringLiteral("₹12,400"));
     EXPECT_EQ(sent.bills, QStringLiteral("12.0"));
     EXPECT_EQ(sent.openOrders, QStringLiteral("7"));
@@ -281,8 +282,8 @@ TEST(OrderEntryViewTest, DefaultsAndTextForms) {
     EXPECT_EQ(bare.subtitle, QStringLiteral(" · desk"));
     EXPECT_EQ(bare.amount, QStringLiteral("₹0"));
 
-    const OrderEntryView full = orderEntryView(
-        Json::parse(R"({"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹1,240"})"));
+    const OrderEntryView full =
+        orderEntryView(Json::parse(R"({"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹1,240"})"));
     EXPECT_EQ(full.title, QStringLiteral("T4"));
     EXPECT_EQ(full.subtitle, QStringLiteral("open · dine-in"));
     EXPECT_EQ(full.amount, QStringLiteral("₹1,240"));
@@ -306,17 +307,19 @@ TEST_P(KitchenTicketViewTest, Reads) {
     EXPECT_EQ(view.items, QString::fromUtf8(items)) << ticket;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tickets, KitchenTicketViewTest, ::testing::Values(
-    KitchenCase{R"({})", "Kitchen", "NEW", ""},
-    KitchenCase{R"({"table":"T2","status":"preparing","lines":[{"qty":2,"name":"Paneer Tikka"},{"qty":1,"name":"Jeera Rice"}]})",
-                "T2", "PREPARING", "2× Paneer Tikka, 1× Jeera Rice"},
-    KitchenCase{R"({"lines":[{"name":"Dal"}]})", "Kitchen", "NEW", "1× Dal"},
-    KitchenCase{R"({"lines":[{"qty":2.0}]})", "Kitchen", "NEW", "2.0× "},
-    KitchenCase{R"({"lines":[{}]})", "Kitchen", "NEW", "1× "},
-    KitchenCase{R"({"lines":["2 Dal",{"qty":3,"name":"Naan"},5]})", "Kitchen", "NEW", "3× Naan"},
-    KitchenCase{R"({"lines":"2 Dal"})", "Kitchen", "NEW", ""},
-    KitchenCase{R"({"lines":[]})", "Kitchen", "NEW", ""},
-    KitchenCase{R"({"table":12,"status":null})", "12", "NEW", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, KitchenTicketViewTest,
+    ::testing::Values(
+        KitchenCase{R"({})", "Kitchen", "NEW", ""},
+        KitchenCase{
+            R"({"table":"T2","status":"preparing","lines":[{"qty":2,"name":"Paneer Tikka"},{"qty":1,"name":"Jeera Rice"}]})",
+            "T2", "PREPARING", "2× Paneer Tikka, 1× Jeera Rice"},
+        KitchenCase{R"({"lines":[{"name":"Dal"}]})", "Kitchen", "NEW", "1× Dal"},
+        KitchenCase{R"({"lines":[{"qty":2.0}]})", "Kitchen", "NEW", "2.0× "},
+        KitchenCase{R"({"lines":[{}]})", "Kitchen", "NEW", "1× "},
+        KitchenCase{R"({"lines":["2 Dal",{"qty":3,"name":"Naan"},5]})", "Kitchen", "NEW", "3× Naan"},
+        KitchenCase{R"({"lines":"2 Dal"})", "Kitchen", "NEW", ""}, KitchenCase{R"({"lines":[]})", "Kitchen", "NEW", ""},
+        KitchenCase{R"({"table":12,"status":null})", "12", "NEW", ""}));
 
 } // namespace
 } // namespace tavero::screens

@@ -49,9 +49,7 @@ public: // the cases' arrange steps call these
         return found;
     }
     QObject *form(const char *screen) const { return item(screen)->property("form").value<QObject *>(); }
-    int stackDepth() const {
-        return root()->property("pageStack").value<QObject *>()->property("depth").toInt();
-    }
+    int stackDepth() const { return root()->property("pageStack").value<QObject *>()->property("depth").toInt(); }
     void settle() { QTest::qWait(450); } // page slides and stack transitions
 
     static QString accessibleName(QQuickItem *target) {
@@ -135,33 +133,41 @@ const QString emailTab = QStringLiteral("Email");
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, TabOrderTest,
-    ::testing::Values(
-        TabOrderCase{"LoginPhone", [](KeyboardTest &) {}, QStringLiteral("Mobile number"),
-                     {"Send code", "Create a restaurant account", phoneTab, emailTab, "Mobile number"}},
-        TabOrderCase{"LoginCodeSent", [](KeyboardTest &t) { t.sendLoginCode(); }, QStringLiteral("6-digit code"),
-                     {"Verify & log in", "Use a different number", "Create a restaurant account", phoneTab, emailTab,
-                      "Mobile number", "6-digit code"}},
-        TabOrderCase{"LoginEmail",
-                     [](KeyboardTest &t) {
-                         t.form("loginScreen")->setProperty("tab", 1);
-                         t.settle();
-                         t.item("emailField")->forceActiveFocus(Qt::TabFocusReason);
-                     },
-                     QStringLiteral("Email"),
-                     {"Password", "Log in", "Create a restaurant account", phoneTab, emailTab, "Email"}},
-        TabOrderCase{"SignupPhone", [](KeyboardTest &t) { t.openSignup(); }, QStringLiteral("Your name"),
-                     {"Restaurant name", "Mobile number", "Send code", "Back", phoneTab, emailTab, "Your name"}},
-        TabOrderCase{"SignupEmail",
-                     [](KeyboardTest &t) {
-                         t.openSignup();
-                         t.form("signupScreen")->setProperty("tab", 1);
-                         t.settle();
-                     },
-                     QStringLiteral("Your name"),
-                     {"Restaurant name", "Email", "Password (8+ characters)", "Start free", "Back", phoneTab, emailTab,
-                      "Your name"}},
-        TabOrderCase{"Home", [](KeyboardTest &t) { t.signIn(3); }, QString(),
-                     {"Refresh", "Log out", "Home", "Orders", "Kitchen", "More"}}),
+    ::testing::Values(TabOrderCase{"LoginPhone",
+                                   [](KeyboardTest &) {},
+                                   QStringLiteral("Mobile number"),
+                                   {"Send code", "Create a restaurant account", phoneTab, emailTab, "Mobile number"}},
+                      TabOrderCase{"LoginCodeSent",
+                                   [](KeyboardTest &t) { t.sendLoginCode(); },
+                                   QStringLiteral("6-digit code"),
+                                   {"Verify & log in", "Use a different number", "Create a restaurant account",
+                                    phoneTab, emailTab, "Mobile number", "6-digit code"}},
+                      TabOrderCase{"LoginEmail",
+                                   [](KeyboardTest &t) {
+                                       t.form("loginScreen")->setProperty("tab", 1);
+                                       t.settle();
+                                       t.item("emailField")->forceActiveFocus(Qt::TabFocusReason);
+                                   },
+                                   QStringLiteral("Email"),
+                                   {"Password", "Log in", "Create a restaurant account", phoneTab, emailTab, "Email"}},
+                      TabOrderCase{
+                          "SignupPhone",
+                          [](KeyboardTest &t) { t.openSignup(); },
+                          QStringLiteral("Your name"),
+                          {"Restaurant name", "Mobile number", "Send code", "Back", phoneTab, emailTab, "Your name"}},
+                      TabOrderCase{"SignupEmail",
+                                   [](KeyboardTest &t) {
+                                       t.openSignup();
+                                       t.form("signupScreen")->setProperty("tab", 1);
+                                       t.settle();
+                                   },
+                                   QStringLiteral("Your name"),
+                                   {"Restaurant name", "Email", "Password (8+ characters)", "Start free", "Back",
+                                    phoneTab, emailTab, "Your name"}},
+                      TabOrderCase{"Home",
+                                   [](KeyboardTest &t) { t.signIn(3); },
+                                   QString(),
+                                   {"Refresh", "Log out", "Home", "Orders", "Kitchen", "More"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, TheHiddenTabPageIsNeitherReachedNorShown) {
@@ -183,7 +189,8 @@ TEST_F(KeyboardTest, TheHiddenTabPageIsNeitherReachedNorShown) {
 TEST_F(KeyboardTest, UsingADifferentNumberGivesTheNumberFieldTheFocus) {
     sendLoginCode();
     QMetaObject::invokeMethod(form("loginScreen"), "useDifferentNumber");
-    EXPECT_TRUE(eventually([&] { return focusName() == QStringLiteral("Mobile number"); })) << focusName().toStdString();
+    EXPECT_TRUE(eventually([&] { return focusName() == QStringLiteral("Mobile number"); }))
+        << focusName().toStdString();
 }
 
 TEST_F(KeyboardTest, EscapeClosesTheSignupPageAndTheFocusReturnsWhereItWas) {
@@ -233,20 +240,19 @@ TEST_P(FocusRingTest, AKeyboardFocusShowsARingOfAtLeastThreeToOneAgainstItsSurro
         << at(after, c.onRing).name().toStdString() << " on " << at(after, c.beside).name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, FocusRingTest,
-    ::testing::Values(
-        // The filled button's ring lies 2 to 4 px inside its edge, in white on the orange.
-        RingCase{"FilledButton", "phoneButton", {3, 26}, {9, 26}},
-        // The others' rings lie 1 to 3 px outside the shape, on the page.
-        RingCase{"TextButton", "createAccountButton", {-2, 20}, {-7, 20}},
-        // A tab's ring lies inside the tab, 4 to 6 px from its edge.
-        RingCase{"Tab", "emailTab", {2, 24}, {5, 24}},
-        // The icon button's ring circles its 40-px state layer; the navigation
-        // destination's rings its 64 x 32 indicator.
-        RingCase{"IconButton", "refreshButton", {24, 2}, {24, 7}, true},
-        RingCase{"NavigationDestination", "ordersTab", {56, 28}, {50, 28}, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controls, FocusRingTest,
+                         ::testing::Values(
+                             // The filled button's ring lies 2 to 4 px inside its edge, in white on the orange.
+                             RingCase{"FilledButton", "phoneButton", {3, 26}, {9, 26}},
+                             // The others' rings lie 1 to 3 px outside the shape, on the page.
+                             RingCase{"TextButton", "createAccountButton", {-2, 20}, {-7, 20}},
+                             // A tab's ring lies inside the tab, 4 to 6 px from its edge.
+                             RingCase{"Tab", "emailTab", {2, 24}, {5, 24}},
+                             // The icon button's ring circles its 40-px state layer; the navigation
+                             // destination's rings its 64 x 32 indicator.
+                             RingCase{"IconButton", "refreshButton", {24, 2}, {24, 7}, true},
+                             RingCase{"NavigationDestination", "ordersTab", {56, 28}, {50, 28}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, TheHomeListScrollsWithTheArrowPageAndEndKeys) {
     signIn(60);

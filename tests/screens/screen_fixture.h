@@ -2,10 +2,10 @@
 
 #include "platform/network_links.h"
 #include "session/session_controller.h"
+#include "support/quick_helpers.h"
 #include "support/temp_cache.h"
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
-#include "support/quick_helpers.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,8 +65,7 @@ struct FailureCase {
 };
 
 // One action of a form's state, and the request it makes.
-template <typename State>
-struct FormActionCase {
+template <typename State> struct FormActionCase {
     const char *name;
     QByteArray path;
     void (State::*action)();

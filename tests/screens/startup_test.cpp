@@ -1,8 +1,8 @@
 // Start-up as the host runs it: the root shows at once, and a cache that cannot be read
 // ends in a readable failure screen that names the file and leaves it alone.
 #include "cache/local_cache.h"
-#include "platform/application_identity.h"
 #include "main/app_main.h"
+#include "platform/application_identity.h"
 #include "screen_fixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/failures.h"
 #include "cache/local_cache.h"
+#include "core/failures.h"
 #include "platform/network_links.h"
 #include "session/session_controller.h"
 #include "support/scripted_links.h"
@@ -43,8 +43,8 @@ protected:
             m_session = std::make_unique<SessionController>(
                 SessionDependencies{temp.cache.get(), server.endpoint(), links, [this] { return now; }});
             QObject::connect(m_session.get(), &SessionController::notified, [this] {
-                seen.push_back({m_session->loading(), m_session->online(), m_session->isSignedIn(),
-                                m_session->errorText()});
+                seen.push_back(
+                    {m_session->loading(), m_session->online(), m_session->isSignedIn(), m_session->errorText()});
             });
         }
         return *m_session;
@@ -56,7 +56,8 @@ protected:
         return test::waitFor(cache().getString(QString::fromLatin1(key)));
     }
     void expectNoSessionKeysCached() {
-        for (const char *key : LocalCache::sessionKeys) EXPECT_FALSE(cachedText(key).has_value()) << key;
+        for (const char *key : LocalCache::sessionKeys)
+            EXPECT_FALSE(cachedText(key).has_value()) << key;
     }
     // Signs in through a cached token, as after a restart.
     void bootSignedIn(const char *token = "tok-1") {

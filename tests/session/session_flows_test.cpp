@@ -8,8 +8,7 @@
 namespace tavero::test {
 namespace {
 
-template <typename Exception>
-Exception failureOf(QCoro::Task<void> task) {
+template <typename Exception> Exception failureOf(QCoro::Task<void> task) {
     try {
         test::waitFor(std::move(task));
     } catch (const Exception &e) {
@@ -33,7 +32,8 @@ TEST_F(SessionTest, RefreshStoresTheDeskInMemoryAndInTheCache) {
     EXPECT_EQ(session().lastSyncedAt(), now);
     EXPECT_TRUE(session().online());
     EXPECT_EQ(cachedText("lastSyncedAt"), QStringLiteral("2026-12-22T19:30:05.120"));
-    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), Json::parse(oneBillDashboardReply).dump());
+    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(),
+              Json::parse(oneBillDashboardReply).dump());
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["role"], "owner");
     // me is awaited before dashboard is asked for
     EXPECT_EQ(server.requests()[0].path, "/api/native/me");
@@ -116,7 +116,8 @@ TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
     for (const int status : {400, 407, 418}) {
         bootSignedIn();
         const std::string text = "Refused with " + std::to_string(status) + ".";
-        server.route({{"/api/native/me", ScriptedReply::json(status, QByteArray::fromStdString(Json{{"error", text}}.dump()))}});
+        server.route(
+            {{"/api/native/me", ScriptedReply::json(status, QByteArray::fromStdString(Json{{"error", text}}.dump()))}});
         test::waitFor(session().refresh());
         EXPECT_TRUE(session().online()) << status;
         EXPECT_EQ(session().error(), QString::fromStdString(text));
@@ -125,8 +126,9 @@ TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
 }
 
 TEST_F(SessionTest, AnOversizedReplyIsHandledLikeAnyOtherFailure) {
-    server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
-                  {"/api/native/dashboard", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n{", true}}});
+    server.route(
+        {{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+         {"/api/native/dashboard", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n{", true}}});
     bootSignedIn();
     EXPECT_FALSE(session().online());
     EXPECT_EQ(session().error(), QStringLiteral("The reply from Tavero is too large."));
@@ -142,7 +144,7 @@ TEST_F(SessionTest, ServiceErrorShowsItsMessageOverACachedDesk) {
     EXPECT_TRUE(session().online());
     EXPECT_EQ(session().error(), QStringLiteral("Desk is being updated."));
     EXPECT_EQ(session().dashboard(), dashboard);
-    EXPECT_EQ((*session().user())["name"], "New name");                                     // in memory
+    EXPECT_EQ((*session().user())["name"], "New name");                                         // in memory
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["name"], "Ananya Rao"); // not yet cached
     EXPECT_EQ(seen.size(), 1u);
 
@@ -174,9 +176,11 @@ TEST_F(SessionTest, MalformedReplyWithoutADeskShowsItsDescription) {
 TEST_F(SessionTest, LoginAcceptsTheReplyAndSyncs) {
     test::waitFor(session().boot());
     seen.clear();
-    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"Asha"},"venue":{"name":"Dosa Café"}})")},
-                  {"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
-                  {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
+    server.route(
+        {{"/api/native/login",
+          ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"Asha"},"venue":{"name":"Dosa Café"}})")},
+         {"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+         {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     test::waitFor(session().login(QStringLiteral("a@b.in"), QStringLiteral("secret12")));
     EXPECT_TRUE(session().isSignedIn());
     EXPECT_EQ(cachedText("token"), QStringLiteral("tok-new"));
@@ -283,7 +287,8 @@ TEST_F(SessionTest, CodeLoginNeedsATokenText) {
     test::waitFor(session().verifyOtpLogin(QStringLiteral("123456"), QStringLiteral("9876543210")));
     EXPECT_FALSE(session().isSignedIn());
     EXPECT_EQ(cachedText("token"), QString());
-    EXPECT_EQ(server.requests().last().body, R"({"channel":"phone","intent":"login","code":"123456","phone":"9876543210"})");
+    EXPECT_EQ(server.requests().last().body,
+              R"({"channel":"phone","intent":"login","code":"123456","phone":"9876543210"})");
 }
 
 TEST_F(SessionTest, CodeRequestsAndChecksOnlyForward) {
@@ -292,13 +297,17 @@ TEST_F(SessionTest, CodeRequestsAndChecksOnlyForward) {
     server.route({{"/api/native/otp/send", ScriptedReply::json(200, R"({"via":"dev","devCode":"4321"})")},
                   {"/api/native/otp/verify", ScriptedReply::json(200, R"({"proof":"p-1"})")},
                   {"/api/native/otp/register", ScriptedReply::json(200, R"({"token":"tok-9"})")}});
-    EXPECT_EQ(test::waitFor(session().sendOtp(QStringLiteral("signup"), QStringLiteral("9876543210")))["devCode"], "4321");
-    EXPECT_EQ(test::waitFor(session().verifyOtpSignup(QStringLiteral("4321"), QStringLiteral("9876543210")))["proof"], "p-1");
+    EXPECT_EQ(test::waitFor(session().sendOtp(QStringLiteral("signup"), QStringLiteral("9876543210")))["devCode"],
+              "4321");
+    EXPECT_EQ(test::waitFor(session().verifyOtpSignup(QStringLiteral("4321"), QStringLiteral("9876543210")))["proof"],
+              "p-1");
     EXPECT_TRUE(seen.empty());
-    test::waitFor(session().completeOtpSignup(QStringLiteral("Asha"), QStringLiteral("p-1"), QStringLiteral("Dosa Café")));
+    test::waitFor(
+        session().completeOtpSignup(QStringLiteral("Asha"), QStringLiteral("p-1"), QStringLiteral("Dosa Café")));
     EXPECT_TRUE(session().isSignedIn());
     EXPECT_EQ(server.requests()[1].body, R"({"channel":"phone","intent":"signup","code":"4321","phone":"9876543210"})");
-    EXPECT_EQ(server.requests()[2].body, R"({"proof":"p-1","name":"Asha","restaurant":"Dosa Café","kind":"restaurant"})");
+    EXPECT_EQ(server.requests()[2].body,
+              R"({"proof":"p-1","name":"Asha","restaurant":"Dosa Café","kind":"restaurant"})");
 }
 
 // A sync that was overtaken by a sign-out must not put the old account back.
@@ -306,7 +315,8 @@ TEST_F(SessionTest, LateResultsOfASignedOutSessionAreDropped) {
     bootSignedIn();
     ScriptedReply slowMe = ScriptedReply::json(200, R"({"user":{"name":"Old owner"},"venue":{"name":"Old venue"}})");
     slowMe.delayMs = 300;
-    server.route({{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
+    server.route(
+        {{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
     auto refreshing = session().refresh();
     QTimer::singleShot(50, [this] { QCoro::connect(session().logout(), &session(), [] {}); });
     test::waitFor(std::move(refreshing));
@@ -325,7 +335,8 @@ TEST_F(SessionTest, LateResultsOfAReplacedSessionAreDropped) {
         if (request.path == "/api/native/login")
             return ScriptedReply::json(200, R"({"token":"tok-new","user":{"name":"New owner"}})");
         if (request.path == "/api/native/me")
-            return ScriptedReply::json(200, old ? R"({"user":{"name":"Old owner"}})" : R"({"user":{"name":"New owner"}})");
+            return ScriptedReply::json(200,
+                                       old ? R"({"user":{"name":"Old owner"}})" : R"({"user":{"name":"New owner"}})");
         return old ? slowDashboard : ScriptedReply::json(200, R"({"billsToday":2})");
     });
     auto oldRefresh = session().refresh();

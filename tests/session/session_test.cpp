@@ -120,23 +120,28 @@ TEST_P(SessionViewTest, ReadsTheDeskThroughTheStatsView) {
     const auto tables = [](const std::vector<Json> &entries) {
         std::vector<std::string> names;
         names.reserve(entries.size());
-        for (const Json &entry : entries) names.push_back(entry.value("table", ""));
+        for (const Json &entry : entries)
+            names.push_back(entry.value("table", ""));
         return names;
     };
     EXPECT_EQ(tables(session().openOrders()), c.orderTables);
     EXPECT_EQ(tables(session().kitchenTickets()), c.kitchenTables);
-    if (c.dashboard) EXPECT_EQ(&session().stats() == session().dashboard().get(), c.statsIsDashboard);
-    else EXPECT_TRUE(session().stats().empty());
+    if (c.dashboard)
+        EXPECT_EQ(&session().stats() == session().dashboard().get(), c.statsIsDashboard);
+    else
+        EXPECT_TRUE(session().stats().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Dashboards, SessionViewTest, ::testing::Values(
-    ViewCase{"NoDashboard", nullptr, {}, {}, false},
-    ViewCase{"FlatShape", R"({"orders":[{"table":"A"}],"kitchen":[{"table":"K"}]})", {"A"}, {"K"}, true},
-    ViewCase{"StatsWins", R"({"stats":{"orders":[{"table":"in"}]},"orders":[{"table":"top"}]})", {"in"}, {}, false},
-    ViewCase{"StatsList", R"({"stats":[1],"orders":[{"table":"top"}]})", {"top"}, {}, true},
-    ViewCase{"StatsNumber", R"({"stats":3,"orders":[{"table":"top"}]})", {"top"}, {}, true},
-    ViewCase{"MixedEntries", R"({"orders":[1,{"table":"A"},"x",null,{"table":"B"}]})", {"A", "B"}, {}, true},
-    ViewCase{"KitchenObject", R"({"kitchen":{"table":"K"}})", {}, {}, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Dashboards, SessionViewTest,
+    ::testing::Values(
+        ViewCase{"NoDashboard", nullptr, {}, {}, false},
+        ViewCase{"FlatShape", R"({"orders":[{"table":"A"}],"kitchen":[{"table":"K"}]})", {"A"}, {"K"}, true},
+        ViewCase{"StatsWins", R"({"stats":{"orders":[{"table":"in"}]},"orders":[{"table":"top"}]})", {"in"}, {}, false},
+        ViewCase{"StatsList", R"({"stats":[1],"orders":[{"table":"top"}]})", {"top"}, {}, true},
+        ViewCase{"StatsNumber", R"({"stats":3,"orders":[{"table":"top"}]})", {"top"}, {}, true},
+        ViewCase{"MixedEntries", R"({"orders":[1,{"table":"A"},"x",null,{"table":"B"}]})", {"A", "B"}, {}, true},
+        ViewCase{"KitchenObject", R"({"kitchen":{"table":"K"}})", {}, {}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, ViewEntriesAreCopies) {

@@ -14,15 +14,24 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    default:
+        return "Status";
     }
 }
 
@@ -67,7 +76,8 @@ bool RecordedRequest::hasHeader(const QByteArray &name) const {
 ScriptedReply ScriptedReply::withHeaders(int status, const QList<QPair<QByteArray, QByteArray>> &headers,
                                          const QByteArray &body) {
     QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto &[name, value] : headers) raw += name + ": " + value + "\r\n";
+    for (const auto &[name, value] : headers)
+        raw += name + ": " + value + "\r\n";
     raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     return {raw};
 }
@@ -90,7 +100,8 @@ TestHttpsServer::TestHttpsServer() : m_server(new QSslServer(this)) {
     m_server->setSslConfiguration(tls);
     m_server->setHandshakeTimeout(60'000);
     QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) serve(socket);
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
     });
     if (!m_server->listen(QHostAddress::LocalHost, 0)) qFatal("test server could not listen");
     reply(ScriptedReply::json(200, "{}"));
@@ -120,7 +131,8 @@ ApiEndpoint TestHttpsServer::endpoint(std::chrono::milliseconds timeLimit) const
 
 int TestHttpsServer::requestCount(const QByteArray &path) const {
     int count = 0;
-    for (const RecordedRequest &request : m_requests) count += request.path == path;
+    for (const RecordedRequest &request : m_requests)
+        count += request.path == path;
     return count;
 }
 

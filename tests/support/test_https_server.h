@@ -30,15 +30,14 @@ struct RecordedRequest {
 
 // What the server does with one request.
 struct ScriptedReply {
-    QByteArray raw;            // bytes written back verbatim
-    bool hang = false;         // write `raw`, then keep the connection open and say no more
-    bool closeEarly = false;   // write `raw`, then drop the connection at once
-    int delayMs = 0;           // wait this long before answering
-    QByteArray repeat;         // after `raw`, written again and again until the client goes away
+    QByteArray raw;          // bytes written back verbatim
+    bool hang = false;       // write `raw`, then keep the connection open and say no more
+    bool closeEarly = false; // write `raw`, then drop the connection at once
+    int delayMs = 0;         // wait this long before answering
+    QByteArray repeat;       // after `raw`, written again and again until the client goes away
 
     // A complete HTTP/1.1 reply with a JSON (or any) body.
-    static ScriptedReply json(int status, const QByteArray &body,
-                              const QByteArray &contentType = "application/json");
+    static ScriptedReply json(int status, const QByteArray &body, const QByteArray &contentType = "application/json");
     static ScriptedReply withHeaders(int status, const QList<QPair<QByteArray, QByteArray>> &headers,
                                      const QByteArray &body);
 };

@@ -28,39 +28,32 @@ struct ReferenceScheme {
 };
 
 // Keeps test names and failure messages readable instead of a byte dump.
-void PrintTo(const ReferenceScheme& scheme, std::ostream* out)
-{
+void PrintTo(const ReferenceScheme &scheme, std::ostream *out) {
     *out << scheme.name << (scheme.dark ? ", dark" : ", light") << ", contrast " << scheme.contrastLevel;
 }
 
-std::uint32_t parseArgb(const std::string& hex)
-{
-    return std::uint32_t(std::stoul(hex.substr(1), nullptr, 16));
-}
+std::uint32_t parseArgb(const std::string &hex) { return std::uint32_t(std::stoul(hex.substr(1), nullptr, 16)); }
 
-std::string formatArgb(std::uint32_t argb)
-{
+std::string formatArgb(std::uint32_t argb) {
     char text[10];
     std::snprintf(text, sizeof text, "#%08X", unsigned(argb));
     return text;
 }
 
-std::vector<ReferenceScheme> loadFixture()
-{
+std::vector<ReferenceScheme> loadFixture() {
     std::ifstream file(TONAL_SPOT_FIXTURE);
-    if (!file)
-        throw std::runtime_error("cannot open " TONAL_SPOT_FIXTURE);
+    if (!file) throw std::runtime_error("cannot open " TONAL_SPOT_FIXTURE);
     const auto fixture = nlohmann::json::parse(file);
     std::vector<ReferenceScheme> schemes;
-    for (const auto& entry : fixture.at("schemes")) {
-        ReferenceScheme scheme {
+    for (const auto &entry : fixture.at("schemes")) {
+        ReferenceScheme scheme{
             .name = entry.at("name").get<std::string>(),
             .seed = parseArgb(entry.at("seed").get<std::string>()),
             .dark = entry.at("dark").get<bool>(),
             .contrastLevel = entry.at("contrastLevel").get<double>(),
             .roles = {},
         };
-        for (const auto& [role, value] : entry.at("roles").items())
+        for (const auto &[role, value] : entry.at("roles").items())
             scheme.roles.emplace(role, value.get<std::string>());
         schemes.push_back(std::move(scheme));
     }
@@ -69,9 +62,8 @@ std::vector<ReferenceScheme> loadFixture()
 
 // "brand orange", dark, -0.5 -> "brand_orange_dark_contrast_minus_0_5";
 // standard contrast reads "brand_orange_light_standard".
-std::string caseName(const testing::TestParamInfo<ReferenceScheme>& info)
-{
-    const ReferenceScheme& scheme = info.param;
+std::string caseName(const testing::TestParamInfo<ReferenceScheme> &info) {
+    const ReferenceScheme &scheme = info.param;
     std::string name = scheme.name + (scheme.dark ? "_dark_" : "_light_");
     if (scheme.contrastLevel == 0.0) {
         name += "standard";
@@ -80,25 +72,22 @@ std::string caseName(const testing::TestParamInfo<ReferenceScheme>& info)
         std::snprintf(level, sizeof level, "%.1f", std::abs(scheme.contrastLevel));
         name += std::string(scheme.contrastLevel < 0.0 ? "contrast_minus_" : "contrast_") + level;
     }
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     return name;
 }
 
 class TonalSpotScheme : public testing::TestWithParam<ReferenceScheme> {};
 
-TEST_P(TonalSpotScheme, EveryRoleMatchesTheReference)
-{
-    const ReferenceScheme& reference = GetParam();
+TEST_P(TonalSpotScheme, EveryRoleMatchesTheReference) {
+    const ReferenceScheme &reference = GetParam();
     // The app's own scheme goes through its own entry point.
     const bool standardLight = !reference.dark && reference.contrastLevel == 0.0;
-    const ColorScheme scheme = standardLight
-        ? tonalSpotLightScheme(reference.seed)
-        : tonalSpotScheme(reference.seed, reference.dark, reference.contrastLevel);
+    const ColorScheme scheme = standardLight ? tonalSpotLightScheme(reference.seed)
+                                             : tonalSpotScheme(reference.seed, reference.dark, reference.contrastLevel);
 
-    for (const ColorRole& role : colorRoles()) {
+    for (const ColorRole &role : colorRoles()) {
         const auto expected = reference.roles.find(role.name);
         ASSERT_NE(expected, reference.roles.end()) << "the fixture has no role " << role.name;
         EXPECT_EQ(formatArgb(scheme.*role.value), expected->second) << role.name;

@@ -114,7 +114,8 @@ const AddScenes shellScenes{{
          try {
              test::waitFor(stage.session().boot());
          } catch (...) {
-             showStartupFailure(stage.view(), failureText(std::current_exception(), OtherFailures::Described), stage.cache().path());
+             showStartupFailure(stage.view(), failureText(std::current_exception(), OtherFailures::Described),
+                                stage.cache().path());
          }
      }},
 }};

@@ -1,5 +1,5 @@
-#include "support/quick_helpers.h"
 #include "stage.h"
+#include "support/quick_helpers.h"
 
 #include "main/root_view.h"
 #include "platform/network_links.h"

@@ -67,8 +67,7 @@ struct HomeRow {
     HomeRow() = default;
     // A row of these texts (of their kind), without an entry. Not explicit: such rows are
     // written as their texts.
-    HomeRow(ShownRow texts)
-        : kind(texts.kind), texts(std::make_shared<const ShownRow>(std::move(texts))) {}
+    HomeRow(ShownRow texts) : kind(texts.kind), texts(std::make_shared<const ShownRow>(std::move(texts))) {}
 
     Kind kind = Kind::Heading;
     // Order, Ticket: the entry of the desk document (whoever holds the rows keeps the

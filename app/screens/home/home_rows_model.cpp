@@ -33,8 +33,8 @@ enum RowChange : char { sameRow, changedRow, otherKind };
 // rows are read once, kinds and contents together, in chunks: this thread and pool threads take chunks until none is
 // left, and this thread waits only for chunks already taken. A pool thread that starts
 // after the last chunk was taken finds nothing to do and touches neither list.
-std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::vector<HomeRow> &next,
-                              std::size_t first, std::size_t count) {
+std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::vector<HomeRow> &next, std::size_t first,
+                              std::size_t count) {
     constexpr std::size_t chunkRows = 4096;
     struct Shared {
         const HomeRow *present;
@@ -50,7 +50,9 @@ std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::ve
             for (std::size_t chunk; (chunk = taken.fetch_add(1)) < chunks;) {
                 const std::size_t end = std::min(count, (chunk + 1) * chunkRows);
                 for (std::size_t i = chunk * chunkRows; i < end; ++i)
-                    flags[i] = present[i].kind != next[i].kind ? otherKind : present[i] == next[i] ? sameRow : changedRow;
+                    flags[i] = present[i].kind != next[i].kind ? otherKind
+                               : present[i] == next[i]         ? sameRow
+                                                               : changedRow;
                 const std::lock_guard lock(mutex);
                 if (++done == chunks) allDone.notify_all();
             }
@@ -66,7 +68,8 @@ std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::ve
     shared->chunks = (count + chunkRows - 1) / chunkRows;
     const std::size_t helpers =
         std::min(shared->chunks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))) - 1;
-    for (std::size_t h = 0; h < helpers; ++h) QThreadPool::globalInstance()->start([shared] { shared->work(); });
+    for (std::size_t h = 0; h < helpers; ++h)
+        QThreadPool::globalInstance()->start([shared] { shared->work(); });
     shared->work();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->chunks; });
@@ -158,7 +161,9 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     }
     // Rows in the middle are replaced or changed in place, never moved, so row i of the
     // present rows still faces row i of the new ones.
-    const auto differs = [&](std::size_t i) { return changed.empty() ? !(m_rows[i] == rows[i]) : changed[i] != sameRow; };
+    const auto differs = [&](std::size_t i) {
+        return changed.empty() ? !(m_rows[i] == rows[i]) : changed[i] != sameRow;
+    };
 
     const std::size_t oldMiddle = oldSize - prefix - suffix;
     const std::size_t newMiddle = newSize - prefix - suffix;
@@ -183,8 +188,10 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
         std::vector<std::pair<std::size_t, std::size_t>> runs; // first row, count
         for (std::size_t i = prefix; i < prefix + overlap; ++i) {
             if (!differs(i)) continue;
-            if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
-            else runs.emplace_back(i, 1);
+            if (!runs.empty() && runs.back().first + runs.back().second == i)
+                ++runs.back().second;
+            else
+                runs.emplace_back(i, 1);
         }
         freeAside(std::exchange(m_rows, std::move(rows)));
         for (const auto &[first, count] : runs)

@@ -38,7 +38,6 @@ bool sameDocument(const SessionController::JsonPtr &a, const SessionController::
     return a == b || (a && b && *a == *b);
 }
 
-
 } // namespace
 
 bool HomeScreenState::bodyUpToDate(const BodySource &source) const {

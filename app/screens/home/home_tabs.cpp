@@ -150,7 +150,7 @@ HomeRow statPair(StatCard left, StatCard right) {
 
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
     const DayFigures figures = dayFigures(desk.stats, objectEntryCount(desk.stats, "orders"),
-                                                              objectEntryCount(desk.stats, "kitchen"));
+                                          objectEntryCount(desk.stats, "kitchen"));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
     ShownRow sync;
@@ -181,7 +181,7 @@ void ordersList(const DeskState &desk, std::vector<HomeRow> &rows) {
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Open bills", count)));
     payloads::forEachObjectEntry(desk.stats, "orders",
-                       [&rows](const Json &entry) { addEntryRow(rows, HomeRow::Kind::Order, entry); });
+                                 [&rows](const Json &entry) { addEntryRow(rows, HomeRow::Kind::Order, entry); });
 }
 
 void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
@@ -197,7 +197,7 @@ void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Kitchen", count)));
     payloads::forEachObjectEntry(desk.stats, "kitchen",
-                       [&rows](const Json &ticket) { addEntryRow(rows, HomeRow::Kind::Ticket, ticket); });
+                                 [&rows](const Json &ticket) { addEntryRow(rows, HomeRow::Kind::Ticket, ticket); });
 }
 
 void more(const DeskState &desk, std::vector<HomeRow> &rows) {

@@ -12,9 +12,10 @@ QString LoginState::phoneActionLabel() const {
 
 void LoginState::passwordLogin() {
     if (!canStart()) return;
-    runAction(Notice::Keep, [session = session(), email = email().trimmed(), password = password()]() -> QCoro::Task<void> {
-        co_await session->login(email, password);
-    });
+    runAction(Notice::Keep,
+              [session = session(), email = email().trimmed(), password = password()]() -> QCoro::Task<void> {
+                  co_await session->login(email, password);
+              });
 }
 
 void LoginState::sendPhoneCode() {
@@ -23,9 +24,10 @@ void LoginState::sendPhoneCode() {
 
 void LoginState::verifyPhoneCode() {
     if (!canStart()) return;
-    runAction(Notice::Keep, [session = session(), code = code().trimmed(), phone = phone().trimmed()]() -> QCoro::Task<void> {
-        co_await session->verifyOtpLogin(code, phone);
-    });
+    runAction(Notice::Keep,
+              [session = session(), code = code().trimmed(), phone = phone().trimmed()]() -> QCoro::Task<void> {
+                  co_await session->verifyOtpLogin(code, phone);
+              });
 }
 
 void LoginState::phoneAction() {

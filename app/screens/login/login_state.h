@@ -2,7 +2,6 @@
 
 #include "screens/common/form_state.h"
 
-
 namespace tavero::screens {
 
 // The sign-in screen's state and its three actions: e-mail and password, requesting a

@@ -55,7 +55,8 @@ void SignupState::verifyThenRegister() {
     runAction(
         Notice::Keep,
         [this, alive = QPointer<SignupState>(this), session = session(), code = code().trimmed(),
-         phone = phone().trimmed(), name = m_name.trimmed(), restaurant = m_restaurant.trimmed()]() -> QCoro::Task<void> {
+         phone = phone().trimmed(), name = m_name.trimmed(),
+         restaurant = m_restaurant.trimmed()]() -> QCoro::Task<void> {
             if (!m_proof) {
                 const Json reply = co_await session->verifyOtpSignup(code, phone);
                 if (!alive) co_return;

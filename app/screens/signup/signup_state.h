@@ -2,7 +2,6 @@
 
 #include "screens/common/form_state.h"
 
-
 namespace tavero::screens {
 
 // The signup page's state and its three actions: sign up by e-mail and password, request
