@@ -25,6 +25,8 @@ done
 export TAVERO_CACHE_KILLS=$kills
 
 bash tools/setup.sh
+# Every C++ file laid out as .clang-format says (a second; tools/check-format.sh --fix mends).
+tools/check-format.sh
 build_dir=build/test
 # Optimised as a release is, with line tables only for the debug information (-g1): enough for
 # a failure's stack trace, and about a fifth less compile time than full debug information.
