@@ -37,14 +37,11 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 # run. `tools/check-tidy.sh build/test app linux devservice tests bench` checks the rest too.
 tools/check-tidy.sh "$build_dir" app linux
 # Every QML file of the module through qmllint (the App_qmllint target): any warning fails the
-# run but one that Qt 6.4 itself causes. Its type information for Qt.labs.qmlmodels names
-# DelegateChooser's base class, QQmlAbstractDelegateComponent, which no module declares; the
-# linter reports that once per import of HomeBody.qml, the chooser's one user, and exits 1.
+# run. (The one import check that Qt 6.4's own type information for Qt.labs.qmlmodels cannot
+# pass is off for app/screens/home/body/ only; see the .qmllint.ini there.)
 lint_status=0
 lint_log=$(cmake --build "$build_dir" --target App_qmllint 2>&1) || lint_status=$?
-qt_own_finding="Warning: $PWD/app/screens/home/HomeBody.qml: QQmlAbstractDelegateComponent was not found. Did you add all import paths?"
-lint_findings=$(grep -E '^(Warning|Error|Critical):' <<<"$lint_log" | grep -vxF "$qt_own_finding" || true)
-if [ -n "$lint_findings" ] || { [ "$lint_status" -ne 0 ] && ! grep -qxF "$qt_own_finding" <<<"$lint_log"; }; then
+if [ "$lint_status" -ne 0 ] || grep -qE '^(Warning|Error|Critical):' <<<"$lint_log"; then
   printf '%s\n' "$lint_log" >&2
   echo "qmllint: the QML module has warnings (see above)" >&2
   exit 1
