@@ -78,8 +78,9 @@ gbench() { # name, program, extra options
 }
 
 echo "Measuring (display :$display, build $build)..." >&2
-probe bare -- "$b/bench/bare_window"
-probe login -- "$b/linux/runner/tavero_app"
+# The app and the bare window turn by turn, so that drift in the machine's speed over the
+# minute this takes slows both alike.
+probe login --reference "$b/bench/bare_window" -- "$b/linux/runner/tavero_app"
 export base_url=$(sed -n 's/^TAVERO_BASE_URL:STRING=//p' "$b/CMakeCache.txt")
 case "$base_url" in
   https://127.0.0.1:*) probe home --desk busy -- "$b/linux/runner/tavero_app" ;;
@@ -130,11 +131,11 @@ mb() { awk '{ printf "%.1f %.1f %.1f\n", $1 / 1048576, $2 / 1048576, $3 / 104857
 echo
 echo "| measure | ours: median (range) | reference: median (range) | ratio | target | holds |"
 echo "|---|---|---|---|---|---|"
-row "process start to first swap, login" ms "$(from_probe login first_swap_ms)" "$(from_probe bare first_swap_ms)" ratio 1.25
-row "login fully drawn (last new frame)" ms "$(from_probe login last_distinct_ms)" "$(from_probe bare last_distinct_ms)" ratio 1.5
-row "CPU in the first 2.3 s, login" ms "$(from_probe login cpu_ms)" "$(from_probe bare cpu_ms)" ratio 2
-row "anonymous PSS 2 s after the first swap, login" MB "$(from_probe login pss_anon_mb)" "$(from_probe bare pss_anon_mb)" ratio 1.3
-row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe bare pss_anon_mb)" ratio 1.5
+row "process start to first swap, login" ms "$(from_probe login first_swap_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
+row "login fully drawn (last new frame)" ms "$(from_probe login last_distinct_ms)" "$(from_probe login reference_last_distinct_ms)" ratio 1.5
+row "CPU in the first 2.3 s, login" ms "$(from_probe login cpu_ms)" "$(from_probe login reference_cpu_ms)" ratio 2
+row "anonymous PSS 2 s after the first swap, login" MB "$(from_probe login pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.3
+row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
 row "longest UI stall, boot with 10,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:10000/iterations:1' longest_stall_ms)" - absolute 8
 row "longest UI stall, boot with 100,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:100000/iterations:1' longest_stall_ms)" - absolute 16
 row "reply decoding, 10,000-bill dashboard (vs simdjson DOM)" MB/s "$(from_csv decode DecodeReply bytes_per_second | mb)" "$(from_csv decode SimdjsonDom bytes_per_second | mb)" inverse 8

@@ -9,7 +9,10 @@
 //   pss_anon_mb       anonymous proportional set size --pss-after seconds after the first swap
 //
 //   first_frame_probe --shim libswap_shim.so [--runs 7] [--window 2.3] [--pss-after 2.0]
-//                     [--desk busy|ENTRIES] -- program [arguments]
+//                     [--desk busy|ENTRIES] [--reference PROGRAM] -- program [arguments]
+// With --reference, each run of the program follows a run of PROGRAM (no arguments, no desk),
+// and PROGRAM's figures are reported too, as reference_<figure>. Taking the two turn by turn
+// lets a machine whose speed drifts over a minute slow both alike, not one block of runs.
 // Each run gets a fresh XDG_DATA_HOME; with --desk the app's cache there holds a signed-in
 // session with the busy desk of the test fixtures or a generated desk of that many bills,
 // so the app boots into the home screen.
@@ -205,6 +208,7 @@ int main(int argc, char **argv) {
     int runs = 7;
     double window = 2.3, pssAfter = 2.0;
     std::string desk;
+    std::string reference;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -223,17 +227,25 @@ int main(int argc, char **argv) {
             pssAfter = std::stod(argv[++i]);
         else if (arg == "--desk")
             desk = argv[++i];
+        else if (arg == "--reference")
+            reference = argv[++i];
     }
     if (shim.empty() || i >= argc) {
         std::fprintf(stderr, "usage: first_frame_probe --shim SO [--runs N] [--window S] [--pss-after S] "
-                             "[--desk busy|ENTRIES] -- program [arguments]\n");
+                             "[--desk busy|ENTRIES] [--reference PROGRAM] -- program [arguments]\n");
         return 2;
     }
     std::vector<char *> command(argv + i, argv + argc);
     command.push_back(nullptr);
 
+    std::vector<char *> referenceCommand{reference.data(), nullptr};
+
     std::map<std::string, std::vector<double>> all;
     for (int run = 0; run < runs; ++run) {
+        if (!reference.empty()) {
+            for (const auto &[name, value] : runOnce(shim, referenceCommand, window, pssAfter, {}))
+                all["reference_" + name].push_back(value);
+        }
         const auto figures = runOnce(shim, command, window, pssAfter, desk);
         std::fprintf(stderr, "run %d:", run + 1);
         for (const auto &[name, value] : figures) {
