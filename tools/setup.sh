@@ -17,7 +17,7 @@ packages=(
   iproute2 util-linux
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
-  clang-tidy-14              # tools/check-tidy.sh
+  clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)
 )
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.
