@@ -53,8 +53,8 @@ bench/run.sh --smoke "$build_dir"
 
 # The core of the suite again under AddressSanitizer (with leak checks) and
 # UndefinedBehaviorSanitizer, in a build of its own; any report fails its test. It covers
-# the programs of the service client, cache (with the kill test), session, platform, colour
-# maths and link classifier, and the tests that start the real tavero_app; the screen and
+# the programs of the service client, cache (with the kill test), session, platform and
+# link classifier, and the tests that start the real tavero_app; the screen and
 # end-to-end programs, whose build would not fit the CI budget a second time, run in the
 # plain suite only. -O0 keeps this build about as cheap as the plain one, and line tables
 # (-g1) are all the reports need for file and line. The suppressions
@@ -63,7 +63,7 @@ bench/run.sh --smoke "$build_dir"
 sanitize_dir=build/sanitize
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 sanitized_programs=(api_tests cache_tests cache_kill_tests cache_writer platform_tests session_tests
-                    material_color_test tavero_linux_link_classifier_tests tavero_host_window_tests tavero_app)
+                    tavero_linux_link_classifier_tests tavero_host_window_tests tavero_app)
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -1,5 +1,7 @@
 #include "theme/theme.h"
 
+#include "theme/brand_scheme.h"
+
 #include <QQmlEngine>
 #include <QString>
 
@@ -90,7 +92,7 @@ ColorPalette paletteOf(const ColorScheme &scheme) {
 
 ThemeValues taveroTheme() {
     ThemeValues theme;
-    theme.scheme = tonalSpotLightScheme(brandOrange);
+    theme.scheme = brandSeedScheme;
     // The brand keeps its own orange, where the seed rule would give a darker tone,
     // and surfaces are plain white.
     theme.scheme.primary = brandOrange;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theme/material_color.h"
+#include "theme/color_scheme.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,6 +2,7 @@
 // roles, the field's outline by focus, the main button's size, the top bar's title, and a
 // font that has the symbols the desk shows.
 #include "main/root_view.h"
+#include "theme/brand_scheme.h"
 #include "theme/theme.h"
 
 #include <QFontDatabase>
@@ -21,7 +22,7 @@ using theme::taveroTheme;
 
 TEST(ThemeTest, PrimaryIsTheBrandOrangeAndSurfaceIsWhiteWhileOtherRolesFollowTheSeed) {
     const theme::ThemeValues values = taveroTheme();
-    const theme::ColorScheme seeded = theme::tonalSpotLightScheme(theme::brandOrange);
+    const theme::ColorScheme &seeded = theme::brandSeedScheme;
     for (const theme::ColorRole &role : theme::colorRoles()) {
         const std::uint32_t expected = role.name == "primary"   ? 0xFFFF4F00u
                                        : role.name == "surface" ? 0xFFFFFFFFu
