@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tavero {
 namespace {
@@ -146,6 +147,13 @@ private:
     throw CacheFailure(what + ": " + std::strerror(error));
 }
 
+// The path with every link resolved, or nullopt (errno set) when there is none.
+std::optional<std::string> realPathOf(const std::string &path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
 struct stat statusOf(const FileDescriptor &file, const std::string &path) {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) failWithError(errno, "Could not examine " + path);
@@ -171,12 +179,17 @@ void prepareOwnFolder(const std::string &folder) {
     const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
     if (opened.get() < 0) failWithError(errno, "Could not open the directory " + folder);
     const struct stat status = statusOf(opened, folder);
+    // The folder as the user knows it and, for a link, where it leads.
+    const auto named = [&folder] {
+        const std::optional<std::string> resolved = realPathOf(folder);
+        return resolved && *resolved != folder ? folder + " (a link to " + *resolved + ")" : folder;
+    };
     const bool sharedSticky = (status.st_mode & S_ISVTX) && (status.st_mode & (S_IWGRP | S_IWOTH));
     if (sharedSticky)
-        throw CachePlaceRefused("The folder " + folder +
+        throw CachePlaceRefused("The folder " + named() +
                                 " is a shared folder that other users can add files to; Tavero keeps its data only in "
                                 "a folder of your own.");
-    if (status.st_uid != ::geteuid()) throw CachePlaceRefused("The folder " + folder + " belongs to another user.");
+    if (status.st_uid != ::geteuid()) throw CachePlaceRefused("The folder " + named() + " belongs to another user.");
     if ((status.st_mode & 07777) != S_IRWXU) ::fchmod(opened.get(), S_IRWXU); // as best the file system allows
 #endif
 }
@@ -186,11 +199,10 @@ void prepareOwnFolder(const std::string &folder) {
 std::string resolvedFilePath(const std::string &path) {
 #ifdef Q_OS_UNIX
     const std::string folder = folderOf(path);
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
-    if (!resolved) failWithError(errno, "Could not find the directory " + folder);
+    const std::optional<std::string> base = realPathOf(folder);
+    if (!base) failWithError(errno, "Could not find the directory " + folder);
     const std::string name = path.substr(path.rfind('/') + 1);
-    const std::string base(resolved.get());
-    return base == "/" ? base + name : base + "/" + name;
+    return *base == "/" ? *base + name : *base + "/" + name;
 #else
     return path;
 #endif
