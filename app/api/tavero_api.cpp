@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 namespace tavero {
 namespace {
@@ -78,7 +79,11 @@ TaveroApi::TaveroApi(ApiEndpoint endpoint, std::optional<QString> token)
 
 // A token that could end a header line, or holds any other control character, is never
 // sent: it would let whoever wrote it (a reply, the cache file) add header lines of their own.
+// Nor is one whose Authorization line would be larger than the header block the client takes
+// from a reply: no service needs more, and some stall on it until the time limit.
 bool TaveroApi::fitsInAHeader(const QString &token) {
+    constexpr std::size_t lineAroundToken = std::string_view("Authorization: Bearer \r\n").size();
+    if (lineAroundToken + static_cast<std::size_t>(token.toUtf8().size()) > maxReplyHeaderBytes) return false;
     return std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 

@@ -45,7 +45,8 @@ public:
     // in a header is treated as absent.
     [[nodiscard]] Headers headers() const;
 
-    // True when the token holds no control character (CR and LF among them).
+    // True when the token holds no control character (CR and LF among them) and its
+    // Authorization line fits in the header bound of a reply (maxReplyHeaderBytes).
     [[nodiscard]] static bool fitsInAHeader(const QString &token);
 
 private:

@@ -4,7 +4,6 @@
 #include "core/failures.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <sqlite3.h>
 
@@ -15,7 +14,11 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace tavero {
 namespace {
@@ -101,14 +104,16 @@ int userVersion(sqlite3 *db) {
 }
 
 // Brings a freshly opened file to schema version 1 in one transaction: a new file (user
-// version 0) gets the table. A file of a later version was written by a newer Tavero and
-// may hold what this one cannot read: it is refused and left exactly as it is.
+// version 0) gets the table. A file of a later version was written by a newer Tavero (or
+// another program) and may hold what this one cannot read: it is refused and left exactly
+// as it is.
 void migrate(sqlite3 *db) {
     const int version = userVersion(db);
     if (version == 1) return;
     if (version > 1)
-        throw CacheFailure("The local cache was written by a newer version of Tavero (file version " +
-                           std::to_string(version) + "); this version reads version 1.");
+        throw CacheFileTooNew("The local data was written by a newer version of Tavero, or by another program (file "
+                              "version " +
+                              std::to_string(version) + "); this version of Tavero reads version 1.");
     execute(db, "BEGIN IMMEDIATE");
     try {
         if (version == 0)
@@ -122,14 +127,110 @@ void migrate(sqlite3 *db) {
     }
 }
 
-// The file holds the bearer token: only its owner may read it. SQLite would create it (and
-// its journal, which copies the file's mode) readable by everyone under the usual umask.
-void makeOwnerOnly(const std::string &path) {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return; // the opening below reports why
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    ::close(fd);
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A failed system call's error, taken before anything else can change errno.
+[[noreturn]] void failWithError(int error, const std::string &what) {
+    throw CacheFailure(what + ": " + std::strerror(error));
+}
+
+// The path with every link resolved, or nullopt (errno set) when there is none.
+std::optional<std::string> realPathOf(const std::string &path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+struct stat statusOf(const FileDescriptor &file, const std::string &path) {
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) failWithError(errno, "Could not examine " + path);
+    return status;
+}
+#endif
+
+// The part of a path before its last separator: the path's folder.
+std::string folderOf(const std::string &path) {
+    const std::size_t separator = path.rfind('/');
+    if (separator == std::string::npos) return ".";
+    return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+// Makes the cache's own folder and keeps it private to the user: it holds the file with the
+// bearer token. A folder reached through a symbolic link stays usable (people move their data
+// to another disk that way), so the link is followed; but the mode of what it leads to is
+// changed only when that is the user's own folder. A shared sticky folder (one that anyone
+// may add files to, like /tmp) is refused whoever owns it, and so is another user's folder.
+void prepareOwnFolder(const std::string &folder) {
+    if (!QDir().mkpath(QString::fromStdString(folder))) throw CacheFailure("Could not create the directory " + folder);
+#ifdef Q_OS_UNIX
+    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+    if (opened.get() < 0) failWithError(errno, "Could not open the directory " + folder);
+    const struct stat status = statusOf(opened, folder);
+    // The folder as the user knows it and, for a link, where it leads.
+    const auto named = [&folder] {
+        const std::optional<std::string> resolved = realPathOf(folder);
+        return resolved && *resolved != folder ? folder + " (a link to " + *resolved + ")" : folder;
+    };
+    const bool sharedSticky = (status.st_mode & S_ISVTX) && (status.st_mode & (S_IWGRP | S_IWOTH));
+    if (sharedSticky)
+        throw CachePlaceRefused("The folder " + named() +
+                                " is a shared folder that other users can add files to; Tavero keeps its data only in "
+                                "a folder of your own.");
+    if (status.st_uid != ::geteuid()) throw CachePlaceRefused("The folder " + named() + " belongs to another user.");
+    if ((status.st_mode & 07777) != S_IRWXU) ::fchmod(opened.get(), S_IRWXU); // as best the file system allows
+#endif
+}
+
+// The path SQLite opens: the file in its folder's own path, links resolved. SQLite, told never
+// to follow a link, refuses one anywhere in the path; only the file itself must not be one.
+std::string resolvedFilePath(const std::string &path) {
+#ifdef Q_OS_UNIX
+    const std::string folder = folderOf(path);
+    const std::optional<std::string> base = realPathOf(folder);
+    if (!base) failWithError(errno, "Could not find the directory " + folder);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return *base == "/" ? *base + name : *base + "/" + name;
+#else
+    return path;
+#endif
+}
+
+// The file holds the bearer token: it must be the user's own regular file, and only its owner
+// may read it. It is created if missing (SQLite would create it, and its journal, which
+// copies the file's mode, readable by everyone under the usual umask). A symbolic link there
+// is refused, never followed: its target (another file, or a place it would create) is not
+// the cache's. Group and other permissions are taken away; the owner's are kept.
+void claimOwnFile(const std::string &path) {
+#ifdef Q_OS_UNIX
+    const FileDescriptor opened(
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (opened.get() < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            throw CachePlaceRefused("The local data file " + path +
+                                    " is a symbolic link; Tavero opens only a file of its own there, never what a "
+                                    "link points to.");
+        failWithError(error, "Could not open the local cache " + path);
+    }
+    const struct stat status = statusOf(opened, path);
+    if (!S_ISREG(status.st_mode)) throw CachePlaceRefused("The local data file " + path + " is not a regular file.");
+    if (status.st_uid != ::geteuid())
+        throw CachePlaceRefused("The local data file " + path + " belongs to another user.");
+    if (status.st_mode & (S_IRWXG | S_IRWXO | S_ISUID | S_ISGID | S_ISVTX))
+        ::fchmod(opened.get(), status.st_mode & S_IRWXU);
 #else
     (void)path;
 #endif
@@ -140,6 +241,9 @@ void makeOwnerOnly(const std::string &path) {
 // The open connection and its statements, each prepared on its first use and kept (a
 // prepare costs more than the lookup); created, used and kept on the worker thread only.
 struct LocalCache::Connection {
+    explicit Connection(Folder folder) : folder(folder) {}
+
+    const Folder folder;
     sqlite3 *db = nullptr;
     std::unique_ptr<Statement> read, write, erase;
 
@@ -159,9 +263,12 @@ struct LocalCache::Connection {
         if (db) return db;
         if (!desktopDriverSelected.load())
             throw CacheFailure("No database driver is selected: call LocalCache::initDesktop() first.");
-        makeOwnerOnly(path);
+        if (folder == Folder::Own) prepareOwnFolder(folderOf(path));
+        const std::string file = resolvedFilePath(path);
+        claimOwnFile(file);
         sqlite3 *opened = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = sqlite3_open_v2(file.c_str(), &opened,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         try {
             if (rc != SQLITE_OK) fail(opened, "Could not open the local cache " + path);
             sqlite3_busy_timeout(opened, 5000); // another instance of the app may hold a write lock briefly
@@ -183,13 +290,20 @@ void LocalCache::initDesktop(DirectoryLocator sharedDirectory) {
 
 LocalCache &LocalCache::instance() {
     // Deliberately never destroyed: the connection lives as long as the process.
-    static auto *shared = new LocalCache();
+    static auto *shared = new LocalCache(Folder::Own);
     return *shared;
 }
 
-LocalCache::LocalCache() : m_worker(std::make_unique<SqliteWorker>()), m_connection(std::make_shared<Connection>()) {}
+LocalCache::LocalCache(Folder folder)
+    : m_worker(std::make_unique<SqliteWorker>()), m_connection(std::make_shared<Connection>(folder)) {}
 
-LocalCache::LocalCache(QString filePath) : LocalCache() { m_filePath = std::move(filePath); }
+LocalCache::LocalCache(QString filePath) : LocalCache(Folder::Given) { m_filePath = std::move(filePath); }
+
+std::unique_ptr<LocalCache> LocalCache::inDirectory(QString directory) {
+    std::unique_ptr<LocalCache> cache(new LocalCache(Folder::Own));
+    cache->m_directory = std::move(directory);
+    return cache;
+}
 
 LocalCache::~LocalCache() {
     // Close on the worker thread, after every job queued before; the worker's end waits for it.
@@ -208,11 +322,13 @@ QString LocalCache::filePath() const { return m_filePath; }
 
 std::shared_ptr<const std::string> LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
-        const DirectoryLocator locate = sharedDirectoryLocator.load();
-        if (!locate) throw CacheFailure("No application-support directory is known for the shared cache.");
-        const QString directory = locate();
-        if (!QDir().mkpath(directory)) throw CacheFailure("Could not create the directory " + directory.toStdString());
-        QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QString directory = m_directory;
+        if (directory.isEmpty()) {
+            const DirectoryLocator locate = sharedDirectoryLocator.load();
+            if (!locate) throw CacheFailure("No application-support directory is known for the shared cache.");
+            directory = locate();
+        }
+        // The folder is made, checked and made private on the worker, on each opening.
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
     // Shared, not copied, into each job: a small read should not pay for copying a path.
@@ -233,14 +349,15 @@ std::optional<std::string> readStoredText(Statement &select, const std::string &
     const StatementUse query(select);
     query->bindText(1, key);
     if (!query->step()) return std::nullopt;
-    const int valueColumn = 1;
+    const int valueColumn = 0; // the one column the statement names
     if (sqlite3_column_type(query->get(), valueColumn) != SQLITE_TEXT)
         throw TypeFailure("The cached value of \"" + key + "\" is not a text.");
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query->get(), valueColumn));
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query->get(), valueColumn)));
 }
 
-constexpr const char *selectSql = "SELECT * FROM kv WHERE key = ? LIMIT 1";
+// The column is named, so a table whose columns stand in another order reads the same.
+constexpr const char *selectSql = "SELECT value FROM kv WHERE key = ? LIMIT 1";
 constexpr const char *upsertSql = R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))";
 constexpr const char *deleteSql = "DELETE FROM kv WHERE key = ?";
 

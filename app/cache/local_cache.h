@@ -18,9 +18,12 @@ class SqliteWorker;
 //
 // One background thread owns the one connection; every operation runs there and resumes
 // the caller on its own event loop. The connection opens on first use and stays open; a
-// failed opening is tried again on the next call. No operation catches a failure:
-// CacheFailure (SQLite), FormatFailure (a stored value that is not JSON) and TypeFailure
-// (a stored value of the wrong kind) reach the caller unchanged.
+// failed opening is tried again on the next call. The opening never follows a symbolic link
+// to the file, and never changes a file or folder that is not the user's own (see
+// local_cache.cpp). No operation catches a failure: CacheFailure (SQLite; CachePlaceRefused
+// for a file or folder that is not the cache's own, CacheFileTooNew for a file of a newer
+// version), FormatFailure (a stored value that is not JSON) and TypeFailure (a stored value
+// of the wrong kind) reach the caller unchanged.
 class LocalCache {
 public:
     // The keys of the session, in the order clearSession removes them.
@@ -39,8 +42,12 @@ public:
     // The one cache of the process, in the directory the locator names. Never destroyed.
     static LocalCache &instance();
 
-    // A cache on a file of its own (tests, tools).
+    // A cache on a file of its own (tests, tools). The file's folder is the caller's: it is
+    // used as it is, neither made nor changed.
     explicit LocalCache(QString filePath);
+    // A cache that keeps its file in `directory`, a folder of its own that it makes and keeps
+    // private to the user, as the shared instance does the application-support directory.
+    static std::unique_ptr<LocalCache> inDirectory(QString directory);
     ~LocalCache();
     LocalCache(const LocalCache &) = delete;
     LocalCache &operator=(const LocalCache &) = delete;
@@ -63,7 +70,8 @@ public:
     [[nodiscard]] QString filePath() const;
 
 private:
-    LocalCache();
+    enum class Folder { Given, Own };
+    explicit LocalCache(Folder folder);
 
     struct Connection;
     // The file's native path, found (and its directory made) on the first call; throws
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<SqliteWorker> m_worker;
     std::shared_ptr<Connection> m_connection;        // touched only on the worker thread
     QString m_filePath;                              // empty: resolve from the platform on opening
+    QString m_directory;                             // a folder of its own; empty: the platform's
     std::shared_ptr<const std::string> m_nativePath; // m_filePath for SQLite, once known
 };
 

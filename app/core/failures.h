@@ -67,6 +67,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The cache's file or folder is not the cache's own to use: a symbolic link where the file
+// should be, something other than a regular file, another user's file or folder, or a shared
+// folder that anyone may add files to. It was refused and left exactly as it was.
+class CachePlaceRefused : public CacheFailure {
+public:
+    using CacheFailure::CacheFailure;
+};
+
+// The cache file was written by a newer version of the program (or by another program): it
+// was refused and left exactly as it was, so that the newer program's data stays safe.
+class CacheFileTooNew : public CacheFailure {
+public:
+    using CacheFailure::CacheFailure;
+};
+
 // The two texts of a NetworkException. The service client raises them; the sign-in and
 // sign-up forms also show the first for any failure that is not the service's own.
 namespace messages {

@@ -28,6 +28,26 @@ QString cacheFileForMessage() {
     }
 }
 
+// What the user can do about a failed start, where the failure calls for more than the
+// general advice (empty). Nothing in the file has changed on any of these paths.
+QString adviceFor(const std::exception_ptr &failure, const QString &filePath) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CacheFileTooNew &) {
+        return QStringLiteral("Tavero changed nothing in the file. To use it, update Tavero to its newest version. "
+                              "To start afresh instead, quit Tavero and move the file %1 aside (rename it, or "
+                              "move it to another folder); Tavero then makes a new one, and you sign in again.")
+            .arg(filePath);
+    } catch (const CachePlaceRefused &) {
+        return QStringLiteral("Tavero changed nothing there: it keeps its data only in a plain file in a folder of "
+                              "your own, never through a link to a file, in another user's folder or in a shared "
+                              "folder. Move %1 (or the folder it is in) aside, then start Tavero again.")
+            .arg(filePath);
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> runApp(QQuickView &view) {
@@ -45,7 +65,11 @@ QCoro::Task<void> runApp(QQuickView &view) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) showStartupFailure(view, failureText(failure, OtherFailures::Described), cacheFileForMessage());
+    if (failure) {
+        const QString filePath = cacheFileForMessage();
+        showStartupFailure(view, failureText(failure, OtherFailures::Described), filePath,
+                           adviceFor(failure, filePath));
+    }
 }
 
 } // namespace tavero

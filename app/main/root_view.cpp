@@ -28,10 +28,17 @@ void showRoot(QQuickView &view, SessionController &session) {
     view.setSource(QUrl(QString::fromLatin1(rootUrl)));
 }
 
-void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath) {
+void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath, const QString &advice) {
     QQuickItem *root = view.rootObject();
     if (!root) return;
+    // The reason last: setting it turns the root to the failure screen, which takes the rest.
     root->setProperty("startupFailureFile", filePath);
+    root->setProperty("startupFailureAdvice",
+                      advice.isEmpty() ? QStringLiteral("Tavero changed nothing that the file holds; at most it made "
+                                                        "the file private to your user account. Check that the file "
+                                                        "and its folder can be read and written, then start Tavero "
+                                                        "again.")
+                                       : advice);
     root->setProperty("startupFailure", reason);
 }
 

@@ -17,8 +17,9 @@ inline constexpr char rootUrl[] = "qrc:/Tavero/screens/TaveroApp.qml";
 // they all run the same root.
 void showRoot(QQuickView &view, SessionController &session);
 
-// Shows the start-up failure screen in the root that showRoot loaded: what failed and the
-// file that could not be opened or read.
-void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath);
+// Shows the start-up failure screen in the root that showRoot loaded: what failed, the file
+// that could not be opened or read, and what the user can do about it (empty: the advice for
+// any failure, to check that the file and its folder can be read and written).
+void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath, const QString &advice = {});
 
 } // namespace tavero

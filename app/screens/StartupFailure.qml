@@ -1,7 +1,9 @@
 // Shown in place of every screen when the local data could not be opened or read at
-// start-up: what failed and where the file is. Nothing is deleted or retried.
+// start-up: what failed, where the file is and what the user can do. Nothing is deleted or
+// retried.
 //   reason: the failure's text
 //   filePath: the cache file
+//   advice: what the user can do, fitted to the failure
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -11,6 +13,7 @@ Rectangle {
     id: screen
     property string reason
     property string filePath
+    property string advice
     color: Theme.pageBackground
 
     Panel {
@@ -50,10 +53,9 @@ Rectangle {
                 wrapMode: TextEdit.WrapAnywhere
             }
             T.Label {
+                objectName: "startupFailureAdvice"
                 Layout.fillWidth: true
-                // Opening the file may have narrowed its permissions to the owner (it holds the
-                // sign-in token); its contents are never touched on this path.
-                text: "Tavero changed nothing that the file holds; at most it made the file private to your user account. Check that the file and its folder can be read and written, then start Tavero again."
+                text: screen.advice
                 font: Theme.font.bodyMedium
                 color: Theme.muted
                 wrapMode: Text.Wrap

@@ -13,6 +13,7 @@ Rectangle {
     // Set by start-up when the local data could not be opened: shown instead of any screen.
     property string startupFailure
     property string startupFailureFile
+    property string startupFailureAdvice
 
     readonly property string screenKind: startupFailure.length > 0 ? "failure"
                                        : session.loading ? "splash"
@@ -78,7 +79,7 @@ Rectangle {
             return
         shownKind = screenKind
         if (screenKind === "failure")
-            slot.setSource(Qt.resolvedUrl("StartupFailure.qml"), { reason: startupFailure, filePath: startupFailureFile })
+            slot.setSource(Qt.resolvedUrl("StartupFailure.qml"), { reason: startupFailure, filePath: startupFailureFile, advice: startupFailureAdvice })
         else if (screenKind === "splash")
             slot.setSource(Qt.resolvedUrl("Splash.qml"))
         else if (screenKind === "home")

@@ -169,12 +169,16 @@ QCoro::Task<void> SessionController::refresh() {
 }
 
 QCoro::Task<void> SessionController::acceptAuth(Json reply) {
+    // The whole reply is checked before anything is taken: a reply that fails leaves the
+    // session exactly as it was (signed out, for a first sign-in).
     std::optional<QString> token = payloads::optionalText(reply, "token");
     if (token && !TaveroApi::fitsInAHeader(*token))
-        throw TypeFailure("The reply's \"token\" holds a control character.");
+        throw TypeFailure("The reply's \"token\" holds a control character or is too long for a header.");
+    JsonPtr user = shared(payloads::optionalObject(reply, "user"));
+    JsonPtr venue = shared(payloads::optionalObject(reply, "venue"));
     m_token = std::move(token);
-    m_user = shared(payloads::optionalObject(reply, "user"));
-    m_venue = shared(payloads::optionalObject(reply, "venue"));
+    m_user = std::move(user);
+    m_venue = std::move(venue);
     replaceApi(m_token);
     const quint64 session = m_generation;
 

@@ -1,3 +1,4 @@
+#include "api/https_exchange.h"
 #include "api/tavero_api.h"
 #include "core/failures.h"
 #include "support/test_https_server.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,40 @@ TEST_F(TaveroApiTest, ATokenWithAControlCharacterIsNeverSent) {
         EXPECT_FALSE(request.hasHeader("X-Injected"));
     }
     EXPECT_TRUE(TaveroApi::fitsInAHeader(QStringLiteral("tok-ÄB 1")));
+}
+
+TEST_F(TaveroApiTest, ATokenWhoseHeaderLineWouldPassTheHeaderBoundIsNeverSent) {
+    const qsizetype aroundTheToken = qsizetype(std::string_view("Authorization: Bearer \r\n").size());
+    const qsizetype longest = qsizetype(maxReplyHeaderBytes) - aroundTheToken;
+    struct Case {
+        const char *name;
+        QString token;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the longest that fits", QString(longest, QLatin1Char('a')), true},
+        {"one byte longer", QString(longest + 1, QLatin1Char('a')), false},
+        {"one byte longer in UTF-8", QString(longest - 1, QLatin1Char('a')) + QChar(0xE9), false},
+        {"200 KiB", QString(200 * 1024, QLatin1Char('a')), false},
+    };
+    server.reply(ScriptedReply::json(200, "{}"));
+    for (const Case &c : cases) {
+        EXPECT_EQ(TaveroApi::fitsInAHeader(c.token), c.sent) << c.name;
+        const qsizetype before = server.requests().size();
+        // Each call ends at once, with or without the token, far within its time limit.
+        EXPECT_EQ(outcomeOf(failureOf(client(c.token, 10s).me())), "resolved") << c.name;
+        EXPECT_EQ(outcomeOf(failureOf(client(c.token, 10s).login(QStringLiteral("a@b.in"), QStringLiteral("pw")))),
+                  "resolved")
+            << c.name;
+        ASSERT_EQ(server.requests().size() - before, 2) << c.name;
+        for (qsizetype i = before; i < server.requests().size(); ++i) {
+            const auto &request = server.requests()[i];
+            if (c.sent)
+                EXPECT_EQ(request.header("Authorization"), "Bearer " + c.token.toUtf8()) << c.name;
+            else
+                EXPECT_FALSE(request.hasHeader("Authorization")) << c.name;
+        }
+    }
 }
 
 TEST_F(TaveroApiTest, ARedirectNeverCarriesTheCredentialsOffTheOrigin) {

@@ -3,11 +3,16 @@
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavero {
 namespace {
@@ -212,6 +217,170 @@ TEST_F(LocalCacheTest, AFileOfVersionZeroIsSetUp) {
     EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
     EXPECT_EQ(raw.text("SELECT count(*) FROM other"), "0");
 }
+
+TEST_F(LocalCacheTest, ReadsTheValueColumnByNameWhateverTheColumnOrder) {
+    // A file of this schema version whose table lists its columns in another order.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(temp.path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    const int created = sqlite3_exec(
+        db,
+        "CREATE TABLE kv (updated_at INTEGER NOT NULL, key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+        "PRAGMA user_version = 1;"
+        R"(INSERT INTO kv (key, value, updated_at) VALUES ('token', '"tok-7"', 1), )"
+        R"(('venue', '{"name":"Saffron"}', 2))",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(created, SQLITE_OK);
+
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("tok-7"));
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("venue"))))["name"], "Saffron");
+    test::waitFor(cache().put(QStringLiteral("user"), Json::parse(R"({"name":"Asha"})")));
+    EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["name"], "Asha");
+    EXPECT_EQ(RawDatabase(temp.path()).text("SELECT value FROM kv WHERE key = 'user'"), R"({"name":"Asha"})");
+}
+
+// What a place on disk holds, compared before and after a cache tried to open there.
+struct PlaceState {
+    bool exists = false;
+    mode_t mode = 0; // permission bits, the sticky bit among them
+    uid_t owner = 0;
+    QByteArray content; // a file's bytes, or a folder's entry names
+
+    bool operator==(const PlaceState &) const = default;
+};
+
+PlaceState stateOf(const QString &path) {
+    PlaceState state;
+    struct stat status {};
+    if (::stat(path.toLocal8Bit().constData(), &status) != 0) return state;
+    state.exists = true;
+    state.mode = status.st_mode & 07777;
+    state.owner = status.st_uid;
+    if (S_ISDIR(status.st_mode)) {
+        state.content = QDir(path)
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                            .join(QLatin1Char('\n'))
+                            .toUtf8();
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) state.content = file.readAll();
+    }
+    return state;
+}
+
+void makeFolder(const QString &path, mode_t mode) {
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0) << path.toStdString();
+}
+void makeFile(const QString &path, const QByteArray &content, mode_t mode) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+    file.close();
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0) << path.toStdString();
+}
+void makeLink(const QString &target, const QString &link) {
+    ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0) << link.toStdString();
+}
+// Hands a place to another user (nobody). Only root can; the cases that need it are skipped
+// otherwise.
+void giveAway(const QString &path) { ASSERT_EQ(::chown(path.toLocal8Bit().constData(), 65534, 65534), 0); }
+
+// The cache's folder ("data", which it keeps its file in, as the shared instance keeps
+// the application-support directory) as someone else, a careless user or another program
+// may have left it. `arrange` lays it out under `root` and returns what the link (or the
+// file) there leads to.
+struct PlaceCase {
+    const char *name;
+    QString (*arrange)(const QDir &root);
+    bool opens;
+    bool needsAnotherUser = false;
+};
+
+const PlaceCase placeCases[] = {
+    {"FileLinkedToAnExistingFile",
+     [](const QDir &root) {
+         makeFolder(root.filePath("data"), 0700);
+         makeFolder(root.filePath("etc"), 0755);
+         makeFile(root.filePath("etc/passwd"), "root:x:0:0:root:/root:/bin/sh\n", 0644);
+         makeLink(root.filePath("etc/passwd"), root.filePath("data/tavero_local.db"));
+         return root.filePath("etc/passwd");
+     },
+     false},
+    {"DanglingFileLink",
+     [](const QDir &root) {
+         makeFolder(root.filePath("data"), 0700);
+         makeFolder(root.filePath("elsewhere"), 0755);
+         makeLink(root.filePath("elsewhere/planted.db"), root.filePath("data/tavero_local.db"));
+         return root.filePath("elsewhere/planted.db");
+     },
+     false},
+    {"FolderLinkedToASharedStickyFolder",
+     [](const QDir &root) {
+         makeFolder(root.filePath("tmp"), 01777);
+         makeFile(root.filePath("tmp/someone-elses"), "kept\n", 0644);
+         makeLink(root.filePath("tmp"), root.filePath("data"));
+         return root.filePath("tmp");
+     },
+     false},
+    {"FolderLinkedToAnotherUsersFolder",
+     [](const QDir &root) {
+         makeFolder(root.filePath("theirs"), 0755);
+         giveAway(root.filePath("theirs"));
+         makeLink(root.filePath("theirs"), root.filePath("data"));
+         return root.filePath("theirs");
+     },
+     false, true},
+    {"AnotherUsersFile",
+     [](const QDir &root) {
+         makeFolder(root.filePath("data"), 0700);
+         makeFile(root.filePath("data/tavero_local.db"), "", 0644);
+         giveAway(root.filePath("data/tavero_local.db"));
+         return root.filePath("data/tavero_local.db");
+     },
+     false, true},
+    {"FolderLinkedToTheUsersOwnFolderElsewhere",
+     [](const QDir &root) {
+         makeFolder(root.filePath("other-disk/tavero"), 0755);
+         makeLink(root.filePath("other-disk/tavero"), root.filePath("data"));
+         return root.filePath("other-disk/tavero");
+     },
+     true},
+};
+
+class CachePlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(CachePlaceTest, TheCacheChangesNothingThatIsNotItsOwn) {
+    const PlaceCase &place = GetParam();
+    if (place.needsAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "only root can make another user's file here";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    LocalCache::initDesktop();
+    const QString target = place.arrange(QDir(root.path()));
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const PlaceState before = stateOf(target);
+
+    const std::unique_ptr<LocalCache> cache = LocalCache::inDirectory(QDir(root.path()).filePath("data"));
+    if (!place.opens) {
+        EXPECT_THROW(test::waitFor(cache->put(QStringLiteral("token"), "secret-token")), CachePlaceRefused);
+        EXPECT_THROW(test::waitFor(cache->getString(QStringLiteral("token"))), CachePlaceRefused);
+        EXPECT_EQ(stateOf(target), before); // mode, owner, content and existence
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+        return;
+    }
+    test::waitFor(cache->put(QStringLiteral("token"), "secret-token"));
+    EXPECT_EQ(test::waitFor(cache->getString(QStringLiteral("token"))), QStringLiteral("secret-token"));
+    EXPECT_TRUE(QFileInfo(QDir(root.path()).filePath("data")).isSymLink());
+    const PlaceState folder = stateOf(target);
+    EXPECT_EQ(folder.mode, 0700u); // the user's own folder is made private
+    EXPECT_EQ(folder.content, "tavero_local.db");
+    EXPECT_EQ(stateOf(target + QStringLiteral("/tavero_local.db")).mode, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CachePlaceTest, ::testing::ValuesIn(placeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tavero

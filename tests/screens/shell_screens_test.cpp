@@ -76,6 +76,35 @@ TEST_F(ShellScreenTest, TypedTextsAndTheTabSurviveANotificationWhileSignedOut) {
     EXPECT_EQ(form("loginScreen")->property("tab").toInt(), 1);
 }
 
+TEST_F(ShellScreenTest, ASignInReplyThatFailsItsTypeCheckKeepsTheLoginScreenThroughTheNextNotification) {
+    QPointer<QQuickItem> login = item("loginScreen");
+    const QPointer<QObject> loginForm = form("loginScreen"); // goes with the login screen
+    loginForm->setProperty("tab", 1);
+    loginForm->setProperty("email", QStringLiteral("owner@saffron.in"));
+    loginForm->setProperty("password", QStringLiteral("secret"));
+    const auto tryToSignIn = [&](const QByteArray &reply) {
+        route({{"/api/native/login", ScriptedReply::json(200, reply)}});
+        QMetaObject::invokeMethod(loginForm, "passwordLogin");
+        ASSERT_TRUE(loginForm) << "the login screen went at the start of the try";
+        ASSERT_TRUE(loginForm->property("busy").toBool());
+        ASSERT_TRUE(eventually([&] { return !loginForm || !loginForm->property("busy").toBool(); }));
+        ASSERT_TRUE(loginForm) << "the login screen went";
+    };
+
+    // The token and user would pass; the venue fails the type check.
+    tryToSignIn(R"({"token":"tok-new","user":{"name":"Ananya"},"venue":[]})");
+    EXPECT_EQ(item("errorLine")->property("text").toString(), messages::couldNotReach);
+    EXPECT_FALSE(session->isSignedIn());
+    EXPECT_EQ(screenKind(), "login");
+
+    // The next try notifies at its start, still signed out; its own reply fails too.
+    tryToSignIn(R"({"token":"tok-new","user":"Ananya"})");
+    EXPECT_EQ(screenKind(), "login");
+    EXPECT_EQ(item("loginScreen"), login.data());
+    EXPECT_EQ(item("errorLine")->property("text").toString(), messages::couldNotReach);
+    EXPECT_EQ(server.requestCount("/api/native/me"), 0);
+}
+
 TEST_F(ShellScreenTest, TheTabsAndThePagesFollowEachOther) {
     QQuickItem *emailTab = item("emailTab");
     QTest::mouseClick(&view, Qt::LeftButton, {}, emailTab->mapToScene(QPointF(emailTab->width() / 2, 10)).toPoint());

@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace tavero::test {
 namespace {
@@ -32,6 +36,17 @@ protected:
         QFile::remove(path);
     }
     ~StartupTest() override { QFile::remove(path); }
+
+    // The text the failure screen shows in its item `name`.
+    QString shown(const char *name) const {
+        QObject *item = findNamed(view.rootObject(), QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item ? item->property("text").toString() : QString();
+    }
+    static QByteArray bytesOf(const QString &file) {
+        QFile opened(file);
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+    }
 
     const QString path =
         (usePrivateHome(),
@@ -58,6 +73,56 @@ TEST_F(StartupTest, AnUnreadableCacheShowsWhatFailedAndWhereWithoutTouchingTheFi
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
+}
+
+TEST_F(StartupTest, ALinkWhereTheFileBelongsIsRefusedAndWhatItLeadsToStaysAsItWas) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("hosts"));
+    const QByteArray content("127.0.0.1 localhost\n");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ASSERT_EQ(::chmod(victim.toLocal8Bit().constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(victim, path));
+    test::waitFor(runApp(view));
+
+    ASSERT_NE(view.rootObject(), nullptr);
+    EXPECT_EQ(view.rootObject()->property("screenKind").toString(), "failure");
+    EXPECT_TRUE(shown("startupFailureReason").contains(QStringLiteral("symbolic link")))
+        << shown("startupFailureReason").toStdString();
+    EXPECT_TRUE(shown("startupFailureAdvice").contains(QDir::toNativeSeparators(path)));
+    struct stat status {};
+    ASSERT_EQ(::stat(victim.toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(bytesOf(victim), content);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+TEST_F(StartupTest, AFileOfANewerVersionSaysWhatTheUserCanDo) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    const int written = sqlite3_exec(db, "CREATE TABLE kv2 (k, v); PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(written, SQLITE_OK);
+    const QByteArray before = bytesOf(path);
+    test::waitFor(runApp(view));
+
+    ASSERT_NE(view.rootObject(), nullptr);
+    EXPECT_EQ(view.rootObject()->property("screenKind").toString(), "failure");
+    const QString reason = shown("startupFailureReason");
+    EXPECT_TRUE(reason.contains(QStringLiteral("written by a newer version of Tavero, or by another program")))
+        << reason.toStdString();
+    const QString advice = shown("startupFailureAdvice");
+    EXPECT_TRUE(advice.contains(QStringLiteral("update Tavero"))) << advice.toStdString();
+    EXPECT_TRUE(
+        advice.contains(QStringLiteral("move the file ") + QDir::toNativeSeparators(path) + QStringLiteral(" aside")))
+        << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("can be read and written"))) << advice.toStdString();
+    EXPECT_EQ(shown("startupFailureFile"), QStringLiteral("File: ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 TEST_F(StartupTest, AnEmptyCacheStartsOnTheLoginScreen) {

@@ -225,13 +225,48 @@ TEST_F(SessionTest, ReplyWithoutATokenLeavesTheUserSignedOut) {
     EXPECT_FALSE(session().error().has_value());
 }
 
-TEST_F(SessionTest, WrongTypesInAnAuthReplyAreTypeFailures) {
+// Sign-in replies that fail their type check, each in a member after others that would pass.
+// "Authorization: Bearer " and CRLF around the token: this token's line is one byte too long.
+const QByteArray tokenOverTheHeaderBound(64 * 1024 - 23, 'k');
+const QList<QPair<const char *, QByteArray>> badAuthReplies = {
+    {"token of another type", R"({"token":42,"user":{"name":"A"}})"},
+    {"venue of another type", R"({"token":"t","user":{"name":"A"},"venue":[]})"},
+    {"user of another type", R"({"token":"t","user":"A","venue":{"name":"V"}})"},
+    {"token with a line break", R"({"token":"t\r\nX-Injected: 1","user":{"name":"A"}})"},
+    {"token too long for a header", R"({"token":")" + tokenOverTheHeaderBound + R"(","user":{"name":"A"}})"},
+};
+
+TEST_F(SessionTest, ASignInReplyThatFailsItsTypeCheckLeavesTheSessionSignedOut) {
     test::waitFor(session().boot());
-    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":42})")}});
-    EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
-    server.route({{"/api/native/login", ScriptedReply::json(200, R"({"token":"t","user":{"name":"A"},"venue":[]})")}});
-    EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
-    EXPECT_EQ((*session().user())["name"], "A"); // taken before the failure
+    seen.clear();
+    for (const auto &[name, reply] : badAuthReplies) {
+        server.route({{"/api/native/login", ScriptedReply::json(200, reply)}});
+        EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure) << name;
+        EXPECT_FALSE(session().token().has_value()) << name;
+        EXPECT_EQ(session().user(), nullptr) << name;
+        EXPECT_EQ(session().venue(), nullptr) << name;
+        EXPECT_FALSE(session().api().token().has_value()) << name;
+    }
+    // Each try notified once, at its start; the later ones are the "next notification" after a
+    // failed reply, and none of them is signed in.
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(badAuthReplies.size()));
+    for (const Seen &notification : seen)
+        EXPECT_FALSE(notification.signedIn);
+    expectNoSessionKeysCached();
+    EXPECT_EQ(server.requestCount("/api/native/me"), 0);
+}
+
+TEST_F(SessionTest, ASignInReplyThatFailsItsTypeCheckLeavesTheSignedInSessionAsItWas) {
+    bootSignedIn("old");
+    const SessionController::JsonPtr user = session().user();
+    for (const auto &[name, reply] : badAuthReplies) {
+        server.route({{"/api/native/login", ScriptedReply::json(200, reply)}});
+        EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure) << name;
+        EXPECT_EQ(session().token(), QStringLiteral("old")) << name;
+        EXPECT_EQ(session().user(), user) << name;
+        EXPECT_EQ(session().api().token(), QStringLiteral("old")) << name;
+        EXPECT_EQ(cachedText("token"), QStringLiteral("old")) << name;
+    }
 }
 
 TEST_F(SessionTest, ATokenThatCouldInjectHeadersIsRefused) {
@@ -240,6 +275,13 @@ TEST_F(SessionTest, ATokenThatCouldInjectHeadersIsRefused) {
     EXPECT_THROW(test::waitFor(session().login(QStringLiteral("a"), QStringLiteral("b"))), TypeFailure);
     EXPECT_FALSE(session().isSignedIn());
     EXPECT_FALSE(cachedText("token").has_value());
+}
+
+TEST_F(SessionTest, ACachedTokenTooLongForAHeaderIsNeverSent) {
+    bootSignedIn(tokenOverTheHeaderBound.constData());
+    ASSERT_GE(server.requests().size(), 1);
+    for (const auto &request : server.requests())
+        EXPECT_FALSE(request.hasHeader("Authorization"));
 }
 
 TEST_F(SessionTest, ACachedTokenThatCouldInjectHeadersIsNeverSent) {
