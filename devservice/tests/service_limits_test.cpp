@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavero::devservice::testing {
@@ -192,6 +195,66 @@ TEST_F(Limits, PasswordTriesAreLimitedPerAccountAndPerAddress) {
 
     ASSERT_EQ(service.post("/__test/reset", Json::object()).status, 200);
     EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+}
+
+struct BurstCase {
+    const char *what;
+    int requests;
+    bool oneAccount; // every try for the demo account, or each for an address of its own
+    int limit;
+};
+
+std::ostream &operator<<(std::ostream &out, const BurstCase &c) { return out << c.what; }
+
+class PasswordBurst : public Limits, public ::testing::WithParamInterface<BurstCase> {};
+
+// Wrong passwords sent all at once: each is either checked (401) or refused before its check
+// (429), and no more are checked than the limit, however many arrive while the first hashes run.
+TEST_P(PasswordBurst, ChecksAtMostTheLimit) {
+    const BurstCase &c = GetParam();
+    constexpr int kParallel = 12; // within what the service takes from one client address at once
+    std::atomic<int> next{0};
+    std::atomic<int> checked{0};
+    std::atomic<int> refused{0};
+    std::latch start(kParallel);
+    std::vector<std::thread> clients;
+    clients.reserve(kParallel);
+    for (int t = 0; t < kParallel; ++t) {
+        clients.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = next++; i < c.requests; i = next++) {
+                const std::string email = c.oneAccount ? kDemoEmail : "burst" + std::to_string(i) + "@tavero.test";
+                const Reply reply = service.post("/api/native/login", loginBody(email, "wrong-" + std::to_string(i)));
+                if (reply.status == 401) ++checked;
+                if (reply.status == 429) ++refused;
+            }
+        });
+    }
+    for (std::thread &client : clients)
+        client.join();
+    EXPECT_EQ(checked, c.limit);
+    EXPECT_EQ(checked + refused, c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PasswordBurst,
+                         ::testing::Values(BurstCase{"one account", 40, true, 5},
+                                           BurstCase{"one address", 60, false, 20}),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(Limits, ARightPasswordGivesItsTryBack) {
+    // 19 wrong ones from this address, then right ones: they do not use up the last try.
+    for (int i = 0; i < 19; ++i) {
+        const std::string email = "guess" + std::to_string(i) + "@tavero.test";
+        ASSERT_EQ(service.post("/api/native/login", loginBody(email, "wrong-password")).status, 401) << email;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+    EXPECT_EQ(service.post("/api/native/login", loginBody("last@tavero.test", "wrong-password")).status, 401);
+    EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 429);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "service_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, not <csignal>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,8 +115,17 @@ void ServiceProcess::stop() {
 
 std::string ServiceProcess::log() const { return readFile(m_logFile); }
 
-std::unique_ptr<httplib::SSLClient> ServiceProcess::client() const {
+std::unique_ptr<httplib::SSLClient> ServiceProcess::client(const std::string &sourceAddress) const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
+    if (!sourceAddress.empty()) {
+        // Called on the new socket before it connects.
+        cli->set_socket_options([sourceAddress](socket_t sock) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, sourceAddress.c_str(), &local.sin_addr);
+            ::bind(sock, reinterpret_cast<const sockaddr *>(&local), sizeof local);
+        });
+    }
     cli->set_ca_cert_path(caPath().c_str());
     cli->enable_server_certificate_verification(true);
     cli->set_connection_timeout(5);
@@ -127,6 +139,10 @@ Reply ServiceProcess::get(const std::string &path, const std::optional<std::stri
 
 Reply ServiceProcess::post(const std::string &path, const Json &body, const std::optional<std::string> &token) const {
     return toReply(client()->Post(path.c_str(), authHeaders(token), body.dump(), "application/json"));
+}
+
+Reply ServiceProcess::postFrom(const std::string &sourceAddress, const std::string &path, const Json &body) const {
+    return toReply(client(sourceAddress)->Post(path.c_str(), body.dump(), "application/json"));
 }
 
 Reply ServiceProcess::postText(const std::string &path, const std::string &body) const {

@@ -45,11 +45,15 @@ public:
     // Everything the service wrote to stderr so far.
     [[nodiscard]] std::string log() const;
 
-    // A client that verifies the server against the service's own certificate.
-    [[nodiscard]] std::unique_ptr<httplib::SSLClient> client() const;
+    // A client that verifies the server against the service's own certificate. sourceAddress:
+    // the loopback address it connects from (any of 127.0.0.0/8), so that a test can stand for
+    // several client addresses; empty leaves the choice to the system (127.0.0.1).
+    [[nodiscard]] std::unique_ptr<httplib::SSLClient> client(const std::string &sourceAddress = {}) const;
 
     Reply get(const std::string &path, const std::optional<std::string> &token = std::nullopt) const;
     Reply post(const std::string &path, const Json &body, const std::optional<std::string> &token = std::nullopt) const;
+    // The same, sent from another loopback address.
+    Reply postFrom(const std::string &sourceAddress, const std::string &path, const Json &body) const;
     // A raw body, for requests that are not JSON.
     Reply postText(const std::string &path, const std::string &body) const;
 
