@@ -122,11 +122,11 @@ void BoundedTlsStream::get_local_ip_and_port(std::string &ip, int &port) const {
     if (::getsockname(m_sock, reinterpret_cast<sockaddr *>(&storage), &length) == 0) addressOf(storage, ip, port);
 }
 
-void BoundedTlsStream::drain(std::size_t limit, Clock::time_point until) {
+void BoundedTlsStream::drain(std::size_t limit, Clock::time_point until, std::chrono::milliseconds quiet) {
     std::size_t dropped = m_end - m_begin;
     m_begin = m_end;
     while (dropped < limit) {
-        const ssize_t n = fill(until);
+        const ssize_t n = fill(std::min(until, Clock::now() + quiet));
         if (n <= 0) return;
         dropped += static_cast<std::size_t>(n);
         m_begin = m_end;

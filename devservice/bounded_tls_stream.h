@@ -40,9 +40,10 @@ public:
     [[nodiscard]] RequestFraming::Breach breach() const { return m_framing.breach(); }
     [[nodiscard]] bool wroteAnything() const { return m_wroteAnything; }
 
-    // Reads and drops what the client still sends, up to `limit` bytes or until `until`, so
-    // that closing does not reset the connection before the client has read the reply.
-    void drain(std::size_t limit, Clock::time_point until);
+    // Reads and drops what the client still sends, up to `limit` bytes, until `until` or until
+    // it has sent nothing for `quiet`, so that closing does not reset the connection before
+    // the client has read the reply.
+    void drain(std::size_t limit, Clock::time_point until, std::chrono::milliseconds quiet);
 
 private:
     // Decrypted bytes into the buffer; -1 on failure or when `until` passes first.

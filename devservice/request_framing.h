@@ -18,6 +18,7 @@ public:
     static constexpr std::size_t kMaxHeaderLine = std::size_t{16} * 1024;
     static constexpr std::size_t kMaxHead = std::size_t{64} * 1024;
     static constexpr std::size_t kMaxChunkLine = 1024;
+    // Each bound counts a line with its line end.
 
     enum class Breach { None, RequestLine, Head, ChunkLine };
 

@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 // What a refused request may still send, read and dropped so that the client sees the reply.
 constexpr std::size_t kDrainBytes = std::size_t{1024} * 1024;
 constexpr std::chrono::seconds kDrainTime{2};
+constexpr std::chrono::milliseconds kDrainQuiet{200};
 constexpr int kListenQueue = 128;
 
 std::string peerAddress(int sock) {
@@ -52,17 +53,17 @@ bool handshake(SSL *ssl, int sock, Clock::time_point deadline) {
 }
 
 std::chrono::milliseconds toDuration(time_t seconds, time_t microseconds) {
-    return std::chrono::seconds(seconds) + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::microseconds(microseconds));
+    return std::chrono::seconds(seconds) +
+           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(microseconds));
 }
 
 // The library gives up on a request line it could not read without answering; one that was
 // refused for its length gets the same reply as an over-long address that fits.
 void answerLongRequestLine(BoundedTlsStream &stream) {
     const std::string body = Json{{"error", "The address is too long."}}.dump();
-    const std::string reply = "HTTP/1.1 414 URI Too Long\r\nConnection: close\r\nContent-Type: " +
-                              std::string(kJsonType) + "\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\n\r\n" + body;
+    const std::string reply =
+        "HTTP/1.1 414 URI Too Long\r\nConnection: close\r\nContent-Type: " + std::string(kJsonType) +
+        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     stream.write(reply.data(), reply.size());
 }
 
@@ -103,7 +104,8 @@ void TlsServer::serve(int sock, SSL *ssl, Clock::time_point accepted) {
             "-", "-", 414, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - accepted).count()));
     }
     if (stream.breach() != RequestFraming::Breach::None)
-        stream.drain(kDrainBytes, Clock::now() + std::min<Clock::duration>(kDrainTime, m_limits.requestDeadline));
+        stream.drain(kDrainBytes, Clock::now() + std::min<Clock::duration>(kDrainTime, m_limits.requestDeadline),
+                     kDrainQuiet);
     SSL_shutdown(ssl);
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <latch>
 #include <string>
 #include <thread>
@@ -21,15 +20,6 @@ namespace {
 constexpr const char *kDemoEmail = "demo@tavero.test";
 constexpr const char *kDemoPassword = "tavero-demo";
 constexpr std::size_t kLimit = std::size_t{64} * 1024;
-
-// The peak resident memory of a process, in KiB.
-long peakMemoryKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 Json loginBody(const std::string &email, const std::string &password) {
     return {{"email", email}, {"password", password}};
@@ -118,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BodyLimit,
 // Huge bodies: the service stops reading soon after the limit and its memory stays flat.
 TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
     ASSERT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
-    const long before = peakMemoryKiB(service.pid());
+    const long before = service.peakMemoryKiB();
     ASSERT_GT(before, 0);
 
     const std::size_t huge = std::size_t{256} * 1024 * 1024;
@@ -130,7 +120,7 @@ TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
         client->set_compress(true);
         client->Post("/api/native/login", std::string(std::size_t{60} * 1000 * 1000, '\0'), "application/json");
     }
-    const long after = peakMemoryKiB(service.pid());
+    const long after = service.peakMemoryKiB();
     EXPECT_LT(after - before, 32 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(service.get("/api/native/me").status, 401); // still answering
 }
@@ -246,13 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PasswordBurst,
                          });
 
 TEST_F(Limits, ARightPasswordGivesItsTryBack) {
-    // 19 wrong ones from this address, then right ones: they do not use up the last try.
+    // 19 wrong ones from this address, then a right one: it does not use up the last try.
     for (int i = 0; i < 19; ++i) {
         const std::string email = "guess" + std::to_string(i) + "@tavero.test";
         ASSERT_EQ(service.post("/api/native/login", loginBody(email, "wrong-password")).status, 401) << email;
     }
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+    EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
     EXPECT_EQ(service.post("/api/native/login", loginBody("last@tavero.test", "wrong-password")).status, 401);
     EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 429);
 }

@@ -1,5 +1,7 @@
 #include "service_process.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -52,7 +54,7 @@ httplib::Headers authHeaders(const std::optional<std::string> &token) {
 
 } // namespace
 
-ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
+ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir, const std::vector<std::string> &extraArgs) {
     // The service may close a connection while a test is still sending (a refused body):
     // that must fail the write, not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
@@ -65,6 +67,7 @@ ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
     std::vector<std::string> args{
         TAVERO_DEVSERVICE_PROGRAM, "--state-dir", m_stateDir.string(), "--port", "0", "--mode", mode, "--port-file",
         portFile.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     m_pid = ::fork();
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
@@ -115,6 +118,14 @@ void ServiceProcess::stop() {
 
 std::string ServiceProcess::log() const { return readFile(m_logFile); }
 
+long ServiceProcess::peakMemoryKiB() const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
 std::unique_ptr<httplib::SSLClient> ServiceProcess::client(const std::string &sourceAddress) const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
     if (!sourceAddress.empty()) {
@@ -123,7 +134,8 @@ std::unique_ptr<httplib::SSLClient> ServiceProcess::client(const std::string &so
             sockaddr_in local{};
             local.sin_family = AF_INET;
             ::inet_pton(AF_INET, sourceAddress.c_str(), &local.sin_addr);
-            ::bind(sock, reinterpret_cast<const sockaddr *>(&local), sizeof local);
+            if (::bind(sock, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+                ADD_FAILURE() << "cannot connect from " << sourceAddress;
         });
     }
     cli->set_ca_cert_path(caPath().c_str());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavero::devservice::testing {
 
@@ -31,7 +32,9 @@ struct Reply {
 class ServiceProcess {
 public:
     // mode: "dev" or "test". stateDir: reuse a directory (for restarts); empty makes a fresh one.
-    explicit ServiceProcess(const std::string &mode = "test", std::filesystem::path stateDir = {});
+    // extraArgs: more of the program's options, such as a shorter --request-deadline-ms.
+    explicit ServiceProcess(const std::string &mode = "test", std::filesystem::path stateDir = {},
+                            const std::vector<std::string> &extraArgs = {});
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess &) = delete;
     ServiceProcess &operator=(const ServiceProcess &) = delete;
@@ -42,6 +45,8 @@ public:
     [[nodiscard]] pid_t pid() const { return m_pid; }
     [[nodiscard]] const std::filesystem::path &stateDir() const { return m_stateDir; }
     [[nodiscard]] std::filesystem::path caPath() const { return m_stateDir / "ca.pem"; }
+    // The service's peak resident memory so far (VmHWM), in KiB.
+    [[nodiscard]] long peakMemoryKiB() const;
     // Everything the service wrote to stderr so far.
     [[nodiscard]] std::string log() const;
 
