@@ -79,7 +79,10 @@ ssize_t BoundedTlsStream::read(char *ptr, size_t size) {
     if (admitted == 0) return -1;
     std::memcpy(ptr, m_buffer.data() + m_begin, admitted);
     m_begin += admitted;
-    if (!m_bodyDeadline && m_framing.pastHead()) m_bodyDeadline = Clock::now() + m_timing.bodyTime;
+    if (!m_bodyDeadline && m_framing.pastHead()) {
+        m_bodyDeadline = Clock::now() + m_timing.bodyTime;
+        if (m_onHead) m_onHead();
+    }
     return static_cast<ssize_t>(admitted);
 }
 

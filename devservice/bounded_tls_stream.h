@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,9 @@ public:
         std::chrono::milliseconds writeTimeout;
     };
 
-    BoundedTlsStream(SSL *ssl, int sock, const Timing &timing) : m_ssl(ssl), m_sock(sock), m_timing(timing) {}
+    // onHead: called once, when the request's head has been passed on whole.
+    BoundedTlsStream(SSL *ssl, int sock, const Timing &timing, std::function<void()> onHead)
+        : m_ssl(ssl), m_sock(sock), m_timing(timing), m_onHead(std::move(onHead)) {}
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -53,6 +56,7 @@ private:
     SSL *m_ssl;
     int m_sock;
     Timing m_timing;
+    std::function<void()> m_onHead;
     RequestFraming m_framing;
     std::optional<Clock::time_point> m_bodyDeadline;
     std::array<char, 16384> m_buffer{};

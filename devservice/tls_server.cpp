@@ -77,11 +77,11 @@ void TlsServer::widenListenQueue() { ::listen(svr_sock_, kListenQueue); }
 bool TlsServer::process_and_close_socket(socket_t sock) {
     const auto accepted = Clock::now();
     // One over the address's share is closed before any work is spent on it.
-    if (const ClientConnections::Slot slot = m_connections.open(peerAddress(sock)); slot) {
+    if (const ClientConnections::Slot slot = m_connections.open(peerAddress(sock), sock); slot) {
         ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
         if (SSL *ssl = SSL_new(ssl_context())) {
             SSL_set_fd(ssl, sock);
-            serve(sock, ssl, accepted);
+            serve(sock, ssl, slot, accepted);
             SSL_free(ssl);
         }
     }
@@ -90,12 +90,13 @@ bool TlsServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-void TlsServer::serve(int sock, SSL *ssl, Clock::time_point accepted) {
+void TlsServer::serve(int sock, SSL *ssl, const ClientConnections::Slot &slot, Clock::time_point accepted) {
     const auto headDeadline = accepted + m_limits.requestDeadline;
     if (!handshake(ssl, sock, headDeadline)) return;
     BoundedTlsStream stream(ssl, sock,
                             {headDeadline, m_limits.requestDeadline, toDuration(read_timeout_sec_, read_timeout_usec_),
-                             toDuration(write_timeout_sec_, write_timeout_usec_)});
+                             toDuration(write_timeout_sec_, write_timeout_usec_)},
+                            [&slot] { slot.headArrived(); });
     bool closed = false;
     process_request(stream, true, closed, [ssl](httplib::Request &req) { req.ssl = ssl; });
     if (stream.breach() == RequestFraming::Breach::RequestLine && !stream.wroteAnything()) {

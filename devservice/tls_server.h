@@ -11,7 +11,7 @@ namespace tavero::devservice {
 
 // The service's HTTPS server: the library's, with each connection served through
 // BoundedTlsStream, so that slow and greedy clients cannot hold its workers. A client address
-// has at most `connectionsPerClient` connections open at once (one more is closed at once); a
+// has at most `connectionsPerClient` connections in hand at once (see ClientConnections); a
 // connection has `requestDeadline` to finish its handshake and send the request's head, and as
 // long again for the body.
 class TlsServer : public httplib::SSLServer {
@@ -29,7 +29,7 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    void serve(int sock, SSL *ssl, std::chrono::steady_clock::time_point accepted);
+    void serve(int sock, SSL *ssl, const ClientConnections::Slot &slot, std::chrono::steady_clock::time_point accepted);
 
     Limits m_limits;
     ClientConnections m_connections;

@@ -110,15 +110,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowClients,
                              return name;
                          });
 
-// 100 connections from one address that never start TLS: past its share they are closed at
-// once, and a client at another address is answered at once, long before any deadline.
+// 100 connections that never start TLS, from the address a real client then uses too: past
+// the address's share they are closed at once, and the real request takes the place of the
+// oldest idle one, so it is answered at once, long before any deadline.
 TEST(GreedyClient, GetsItsShareOfConnectionsAndNoMore) {
     ServiceProcess service("test");
     const std::string token = signIn(service);
     std::vector<std::unique_ptr<RawConnection>> idle;
     idle.reserve(100);
     for (int i = 0; i < 100; ++i)
-        idle.push_back(std::make_unique<RawConnection>(service.port(), "127.0.0.2"));
+        idle.push_back(std::make_unique<RawConnection>(service.port(), "127.0.0.1"));
 
     const auto asked = Clock::now();
     const Reply me = service.get("/api/native/me", token);
@@ -133,7 +134,9 @@ TEST(GreedyClient, GetsItsShareOfConnectionsAndNoMore) {
         }));
         std::this_thread::sleep_for(milliseconds(20));
     }
-    EXPECT_EQ(closed, 100 - kPerClient);
+    // All but the share, and one more if the real request took its place while it was open.
+    EXPECT_GE(closed, 100 - kPerClient);
+    EXPECT_LE(closed, 100 - kPerClient + 1);
 }
 
 struct HugeCase {
