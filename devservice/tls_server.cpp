@@ -76,7 +76,7 @@ void TlsServer::widenListenQueue() { ::listen(svr_sock_, kListenQueue); }
 
 bool TlsServer::process_and_close_socket(socket_t sock) {
     const auto accepted = Clock::now();
-    // One over the address's share is closed before any work is spent on it.
+    // A connection turned away for its address's share is closed before any work is spent on it.
     if (const ClientConnections::Slot slot = m_connections.open(peerAddress(sock), sock); slot) {
         ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
         if (SSL *ssl = SSL_new(ssl_context())) {
