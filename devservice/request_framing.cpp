@@ -32,9 +32,10 @@ std::size_t RequestFraming::admit(const char *data, std::size_t size) {
             continue;
         }
         if (m_state == State::Done) {
-            // Anything after a whole request would be the next one.
-            *this = RequestFraming();
-            continue;
+            // A body without a length runs to the end of the connection; after a whole request
+            // the connection carries nothing the library reads.
+            taken = size;
+            break;
         }
         if (!takeLineByte(data[taken])) break;
         ++taken;

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Breach::Head},
         FramingCase{"body of one long line", head("Content-Length: 100000\r\n") + std::string(100000, 'a'),
                     Breach::None},
+        FramingCase{"body without a length", head("") + std::string(100000, 'a'), Breach::None},
         FramingCase{"only the first length counts",
                     head("Content-Length: 100000\r\nContent-Length: 1\r\n") + std::string(100000, 'a'), Breach::None},
         FramingCase{"chunks of long lines",
