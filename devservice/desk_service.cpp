@@ -54,7 +54,8 @@ Json DeskService::login(const Json &body, const std::string &clientAddress) {
     const std::string password = rawTextMember(body, "password");
     if (email.empty() || password.empty()) throw ApiError(400, "Enter your e-mail and password.");
     const std::string account = validation::normaliseEmail(email);
-    if (!m_passwordTries.allowed(account, clientAddress, nowSeconds()))
+    const std::int64_t triedAt = nowSeconds();
+    if (!m_passwordTries.reserve(account, clientAddress, triedAt))
         throw ApiError(429, "Too many wrong passwords. Wait a few minutes and try again.");
 
     std::optional<UserRow> user;
@@ -66,11 +67,8 @@ Json DeskService::login(const Json &body, const std::string &clientAddress) {
     // password), and one answer for both, so addresses cannot be probed.
     const bool hasPassword = user && !user->passwordHash.empty();
     const bool matches = secrets::passwordMatches(hasPassword ? user->passwordHash : m_dummyHash, password);
-    if (!hasPassword || !matches) {
-        m_passwordTries.failed(account, clientAddress, nowSeconds());
-        throw ApiError(401, "Wrong e-mail or password.");
-    }
-    m_passwordTries.succeeded(account);
+    if (!hasPassword || !matches) throw ApiError(401, "Wrong e-mail or password.");
+    m_passwordTries.succeeded(account, clientAddress, triedAt);
     Lock lock(m_mutex);
     return authReply(m_accounts.logInChecked(*user));
 }
@@ -84,9 +82,12 @@ Json DeskService::signup(const Json &body) {
     return authReply(m_accounts.signUpByEmail(signup, hash));
 }
 
-Json DeskService::sendCode(const Json &body) {
+Json DeskService::sendCode(const Json &body, const std::string &clientAddress) {
     const CodeRequest request = readCodeRequest(body);
     Lock lock(m_mutex);
+    // Counted before the number is looked up, so the limit also bounds probing which
+    // numbers have an account.
+    m_codes.admitClient(clientAddress);
     const bool registered = m_accounts.phoneRegistered(request.phone);
     if (request.intent == CodeIntent::Login && !registered)
         throw ApiError(404, "No account uses this mobile number. Sign up first.");
@@ -161,7 +162,12 @@ int DeskService::expireCodes(const std::optional<std::string> &phone) {
 
 void DeskService::forgetCodeSends() {
     Lock lock(m_mutex);
-    m_store.forgetSends();
+    m_codes.forgetSends();
+}
+
+void DeskService::ageCodeSends(int seconds) {
+    Lock lock(m_mutex);
+    m_codes.ageSends(seconds);
 }
 
 void DeskService::forgetPasswordTries() { m_passwordTries.forget(); }

@@ -24,7 +24,8 @@ public:
     // clientAddress: where the request came from, for the limit on wrong passwords.
     Json login(const Json &body, const std::string &clientAddress);
     Json signup(const Json &body);
-    Json sendCode(const Json &body);
+    // clientAddress: where the request came from, for the limit on code requests.
+    Json sendCode(const Json &body, const std::string &clientAddress);
     Json verifyCode(const Json &body);
     Json registerWithProof(const Json &body);
     Json me(const std::optional<std::string> &token);
@@ -37,6 +38,8 @@ public:
     int revokeByPhone(const std::string &phone);
     int expireCodes(const std::optional<std::string> &phone);
     void forgetCodeSends();
+    // Makes the record of code sends and requests `seconds` older, as if that time had passed.
+    void ageCodeSends(int seconds);
     void forgetPasswordTries();
 
 private:

@@ -10,6 +10,7 @@
 #include "state_dir.h"
 #include "store.h"
 #include "test_switches.h"
+#include "tls_server.h"
 
 #include <httplib.h>
 
@@ -17,6 +18,7 @@
 #include <signal.h> // NOLINT(modernize-deprecated-headers): sigset_t and sigwait are POSIX, not <csignal>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +60,9 @@ int run(const Options &options) {
     const bool testMode = options.mode == Mode::Test;
     std::unique_ptr<TestSwitches> switches = testMode ? std::make_unique<TestSwitches>() : nullptr;
 
-    httplib::SSLServer server(files.certificate.c_str(), files.privateKey.c_str());
+    TlsServer::Limits limits;
+    limits.requestDeadline = std::chrono::milliseconds(options.requestDeadlineMs);
+    TlsServer server(files.certificate.c_str(), files.privateKey.c_str(), limits);
     if (!server.is_valid())
         throw std::runtime_error("the certificate or key in " + files.dir.string() + " is unusable");
     server.set_payload_max_length(kMaxBodyBytes);
@@ -76,6 +80,7 @@ int run(const Options &options) {
     } else if (!server.bind_to_port(kHost, port)) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + " (is it in use?)");
     }
+    server.widenListenQueue();
     if (options.portFile) writePortFile(*options.portFile, port);
 
     // SIGINT and SIGTERM stop the server from a thread of their own, where stopping is safe.

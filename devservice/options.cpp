@@ -22,6 +22,14 @@ int parsePort(const std::string &text) {
     return port;
 }
 
+int parseMilliseconds(const std::string &name, const std::string &text) {
+    int ms = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (ec != std::errc() || end != text.data() + text.size() || ms < 1 || ms > 600000)
+        throw std::invalid_argument(name + " takes a number of milliseconds from 1 to 600000, got '" + text + "'");
+    return ms;
+}
+
 Mode parseMode(const std::string &text) {
     if (text == "dev") return Mode::Dev;
     if (text == "test") return Mode::Test;
@@ -59,6 +67,8 @@ Options parseOptions(const std::vector<std::string> &args, const std::filesystem
             options.demoPassword = value();
             if (options.demoPassword.size() < 8)
                 throw std::invalid_argument("--demo-password needs at least 8 characters");
+        } else if (name == "--request-deadline-ms") {
+            options.requestDeadlineMs = parseMilliseconds(name, value());
         } else if (name == "--print-ca-path" && !inlineValue) {
             options.printCaPath = true;
         } else if ((name == "--help" || name == "-h") && !inlineValue) {
@@ -74,7 +84,7 @@ Options parseOptions(const std::vector<std::string> &args, const std::filesystem
 
 std::string usageText() {
     return "Usage: tavero_devservice [--state-dir DIR] [--port N] [--mode dev|test] [--port-file FILE]\n"
-           "                         [--print-ca-path]\n"
+           "                         [--demo-password PW] [--request-deadline-ms N] [--print-ca-path]\n"
            "\n"
            "Local HTTPS stand-in for the Tavero service, on 127.0.0.1 only.\n"
            "  --state-dir DIR   certificate, key and database (default $XDG_STATE_HOME/tavero-devservice\n"
@@ -83,6 +93,8 @@ std::string usageText() {
            "  --mode dev|test   test mode adds the /__test/ switches (default dev)\n"
            "  --port-file FILE  write the port there once listening\n"
            "  --demo-password PW  the demo account's password in a fresh state directory (default tavero-demo)\n"
+           "  --request-deadline-ms N  time a client has for the TLS handshake and a request's head, and\n"
+           "                    again for its body (default 10000)\n"
            "  --print-ca-path   create the certificate if needed, print its path and exit\n";
 }
 

@@ -18,6 +18,9 @@ struct Options {
     bool printCaPath = false;
     // The demo account's password, set when a fresh state directory is seeded.
     std::string demoPassword = "tavero-demo";
+    // How long a client has to finish the TLS handshake and send a request's head, and again
+    // for its body.
+    int requestDeadlineMs = 10000;
     bool help = false;
 };
 

@@ -2,33 +2,18 @@
 
 namespace tavero::devservice {
 
-int PasswordTries::recent(std::map<std::string, Times> &counts, const std::string &key, std::int64_t now) {
-    const auto it = counts.find(key);
-    if (it == counts.end()) return 0;
-    Times &times = it->second;
-    while (!times.empty() && times.front() <= now - kWindowSeconds)
-        times.pop_front();
-    if (times.empty()) {
-        counts.erase(it);
-        return 0;
-    }
-    return static_cast<int>(times.size());
-}
-
-bool PasswordTries::allowed(const std::string &account, const std::string &address, std::int64_t now) {
+bool PasswordTries::reserve(const std::string &account, const std::string &address, std::int64_t now) {
     std::lock_guard lock(m_mutex);
-    return recent(m_byAccount, account, now) < kPerAccount && recent(m_byAddress, address, now) < kPerAddress;
+    if (m_byAccount.count(account, now) >= kPerAccount || m_byAddress.count(address, now) >= kPerAddress) return false;
+    m_byAccount.add(account, now);
+    m_byAddress.add(address, now);
+    return true;
 }
 
-void PasswordTries::failed(const std::string &account, const std::string &address, std::int64_t now) {
-    std::lock_guard lock(m_mutex);
-    m_byAccount[account].push_back(now);
-    m_byAddress[address].push_back(now);
-}
-
-void PasswordTries::succeeded(const std::string &account) {
+void PasswordTries::succeeded(const std::string &account, const std::string &address, std::int64_t reservedAt) {
     std::lock_guard lock(m_mutex);
     m_byAccount.erase(account);
+    m_byAddress.removeOne(address, reservedAt);
 }
 
 void PasswordTries::forget() {

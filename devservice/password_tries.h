@@ -1,16 +1,17 @@
 #pragma once
 
-#include <chrono>
+#include "recent_events.h"
+
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 
 namespace tavero::devservice {
 
-// Counts wrong passwords per account (the normalised e-mail, known or not) and per client
-// address over a sliding window, so that passwords cannot be guessed at speed. Safe to use
+// Counts password checks per account (the normalised e-mail, known or not) and per client
+// address over a sliding window, so that passwords cannot be guessed at speed. A check
+// reserves its try before the slow hash runs, in the same locked step that tests the limit,
+// so parallel requests cannot all pass the test before any of them is counted. Safe to use
 // from any thread; it keeps its own lock, apart from the service's.
 class PasswordTries {
 public:
@@ -18,20 +19,18 @@ public:
     static constexpr int kPerAddress = 20;
     static constexpr std::int64_t kWindowSeconds = std::int64_t{15} * 60;
 
-    // False while either the account or the address has used up its tries in the window.
-    bool allowed(const std::string &account, const std::string &address, std::int64_t now);
-    void failed(const std::string &account, const std::string &address, std::int64_t now);
-    // A right password clears the account's count (not the address's).
-    void succeeded(const std::string &account);
+    // Reserves one try for the account and the address, as a wrong password until told
+    // otherwise. False, and nothing reserved, while either has used up its tries in the window.
+    bool reserve(const std::string &account, const std::string &address, std::int64_t now);
+    // The password of the try reserved at `reservedAt` was right: the address gets that try
+    // back, and the account's count is cleared.
+    void succeeded(const std::string &account, const std::string &address, std::int64_t reservedAt);
     void forget();
 
 private:
-    using Times = std::deque<std::int64_t>;
-    static int recent(std::map<std::string, Times> &counts, const std::string &key, std::int64_t now);
-
     std::mutex m_mutex;
-    std::map<std::string, Times> m_byAccount;
-    std::map<std::string, Times> m_byAddress;
+    RecentEvents m_byAccount{kWindowSeconds};
+    RecentEvents m_byAddress{kWindowSeconds};
 };
 
 } // namespace tavero::devservice

@@ -11,10 +11,19 @@ const char *intentName(CodeIntent intent) { return intent == CodeIntent::Login ?
 
 } // namespace
 
+void PhoneCodes::admitClient(const std::string &address) {
+    const auto now = nowSeconds();
+    if (m_requestsByClient.count(address, now) >= kRequestsPerClient)
+        throw ApiError(429, "Too many codes requested. Wait a few minutes and try again.");
+    m_requestsByClient.add(address, now);
+}
+
 std::string PhoneCodes::send(CodeIntent intent, const std::string &phone) {
     const auto now = nowSeconds();
     if (m_store.sendsSince(phone, now - kSendWindowSeconds) >= kSendsPerWindow)
         throw ApiError(429, "Too many codes requested. Wait a minute and try again.");
+    if (m_store.sendsSince(phone, now - kDaySeconds) >= kSendsPerDay)
+        throw ApiError(429, "Too many codes requested for this number today. Try again tomorrow.");
 
     std::string code = secrets::newCode();
     const std::string salt = secrets::newSalt();
@@ -56,6 +65,16 @@ std::string PhoneCodes::redeemProof(const std::string &proof) {
     const auto phone = m_store.takeProof(secrets::digest(proof), nowSeconds());
     if (!phone) throw ApiError(401, "Your number check has expired. Verify your number again.");
     return *phone;
+}
+
+void PhoneCodes::forgetSends() {
+    m_store.forgetSends();
+    m_requestsByClient.clear();
+}
+
+void PhoneCodes::ageSends(std::int64_t seconds) {
+    m_store.ageSends(seconds);
+    m_requestsByClient.age(seconds);
 }
 
 } // namespace tavero::devservice

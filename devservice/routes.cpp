@@ -148,7 +148,10 @@ void installRoutes(httplib::Server &server, DeskService &desk, TestSwitches *swi
                     sendJson(res, 200, desk.login(parseBody(readBody(req, res, reader)), req.remote_addr));
                 }));
     server.Post("/api/native/signup", post(desk, &DeskService::signup));
-    server.Post("/api/native/otp/send", post(desk, &DeskService::sendCode));
+    server.Post("/api/native/otp/send", guardedWithBody([&desk](const httplib::Request &req, httplib::Response &res,
+                                                                const httplib::ContentReader &reader) {
+                    sendJson(res, 200, desk.sendCode(parseBody(readBody(req, res, reader)), req.remote_addr));
+                }));
     server.Post("/api/native/otp/verify", post(desk, &DeskService::verifyCode));
     server.Post("/api/native/otp/register", post(desk, &DeskService::registerWithProof));
     server.Get("/api/native/me", guarded([&desk](const httplib::Request &req, httplib::Response &res) {

@@ -271,6 +271,11 @@ void Store::recordSend(const std::string &phone, std::int64_t at) {
 
 void Store::forgetSends() { exec("DELETE FROM code_sends"); }
 
+void Store::ageSends(std::int64_t seconds) {
+    Statement st(m_db, "UPDATE code_sends SET sent_at = sent_at - ?", {seconds});
+    st.step();
+}
+
 void Store::insertProof(const std::string &digest, const std::string &phone, std::int64_t expiresAt) {
     Statement st(m_db, "INSERT INTO proofs(digest, phone, expires_at) VALUES(?, ?, ?)", {digest, phone, expiresAt});
     st.step();

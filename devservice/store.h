@@ -73,6 +73,8 @@ public:
     [[nodiscard]] int sendsSince(const std::string &phone, std::int64_t since);
     void recordSend(const std::string &phone, std::int64_t at);
     void forgetSends();
+    // Moves every recorded send `seconds` into the past.
+    void ageSends(std::int64_t seconds);
 
     void insertProof(const std::string &digest, const std::string &phone, std::int64_t expiresAt);
     // Deletes the proof (it is single-use) and answers its phone if it had not expired.

@@ -12,6 +12,7 @@ namespace tavero::devservice {
 namespace {
 
 constexpr int kMaxDelayMs = 120000;
+constexpr int kMaxAgeSeconds = 2 * 24 * 60 * 60;
 
 int integerMember(const Json &body, const char *name, int fallback, int min, int max) {
     const auto it = body.find(name);
@@ -93,6 +94,13 @@ void addTestRoutes(httplib::Server &server, DeskService &desk, TestSwitches &swi
     server.Post("/__test/expire-codes", handler([&desk](const Json &body) {
                     const std::string phone = textMember(body, "phone");
                     return Json{{"expired", desk.expireCodes(phone.empty() ? std::nullopt : std::optional(phone))}};
+                }));
+
+    server.Post("/__test/age-code-sends", handler([&desk](const Json &body) {
+                    const int seconds = integerMember(body, "seconds", -1, 1, kMaxAgeSeconds);
+                    if (seconds < 0) throw ApiError(400, "\"seconds\" is required.");
+                    desk.ageCodeSends(seconds);
+                    return Json::object();
                 }));
 
     server.Post("/__test/shape", handler([&switches](const Json &body) {

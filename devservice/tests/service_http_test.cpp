@@ -280,6 +280,42 @@ TEST_F(Service, CodesRequestedTooOftenAreRefusedUntilTheWindowPasses) {
     EXPECT_EQ(service.post("/api/native/otp/send", codeRequest("login", kDemoPhone)).status, 200);
 }
 
+TEST_F(Service, ANumberGetsTenCodesADay) {
+    // Sent in rounds a quarter of an hour apart, which neither the minute's limit nor the
+    // client's stops.
+    for (const int round : {3, 3, 3, 1}) {
+        for (int i = 0; i < round; ++i)
+            ASSERT_EQ(service.post("/api/native/otp/send", codeRequest("login", kDemoPhone)).status, 200);
+        ASSERT_EQ(service.post("/__test/age-code-sends", {{"seconds", 16 * 60}}).status, 200);
+    }
+    const Reply eleventh = service.post("/api/native/otp/send", codeRequest("login", kDemoPhone));
+    EXPECT_EQ(eleventh.status, 429);
+    EXPECT_EQ(eleventh.json.value("error", ""), "Too many codes requested for this number today. Try again tomorrow.");
+    EXPECT_EQ(service.post("/api/native/otp/send", codeRequest("signup", "7012345678")).status, 200);
+
+    ASSERT_EQ(service.post("/__test/age-code-sends", {{"seconds", 24 * 60 * 60}}).status, 200);
+    EXPECT_EQ(service.post("/api/native/otp/send", codeRequest("login", kDemoPhone)).status, 200);
+}
+
+TEST_F(Service, OneClientGetsTenCodeRequestsAQuarterHour) {
+    // Fresh numbers each time, so only the client's own count can stop them; a request for an
+    // unknown number counts too, as it tells whether the number has an account.
+    for (int i = 0; i < 10; ++i) {
+        const std::string phone = "90000000" + std::to_string(10 + i);
+        const bool login = i % 2 == 1;
+        EXPECT_EQ(service.post("/api/native/otp/send", codeRequest(login ? "login" : "signup", phone)).status,
+                  login ? 404 : 200)
+            << phone;
+    }
+    const Reply refused = service.post("/api/native/otp/send", codeRequest("signup", "9000000099"));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.json.value("error", ""), "Too many codes requested. Wait a few minutes and try again.");
+
+    EXPECT_EQ(service.postFrom("127.0.0.2", "/api/native/otp/send", codeRequest("signup", "9000000099")).status, 200);
+    ASSERT_EQ(service.post("/__test/age-code-sends", {{"seconds", 15 * 60}}).status, 200);
+    EXPECT_EQ(service.post("/api/native/otp/send", codeRequest("signup", "9000000098")).status, 200);
+}
+
 TEST_F(Service, MeAndDashboardNeedALiveToken) {
     for (const char *path : {"/api/native/me", "/api/native/dashboard"}) {
         EXPECT_EQ(service.get(path).status, 401) << path;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <fstream>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavero::devservice::testing {
@@ -18,15 +20,6 @@ namespace {
 constexpr const char *kDemoEmail = "demo@tavero.test";
 constexpr const char *kDemoPassword = "tavero-demo";
 constexpr std::size_t kLimit = std::size_t{64} * 1024;
-
-// The peak resident memory of a process, in KiB.
-long peakMemoryKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 Json loginBody(const std::string &email, const std::string &password) {
     return {{"email", email}, {"password", password}};
@@ -115,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BodyLimit,
 // Huge bodies: the service stops reading soon after the limit and its memory stays flat.
 TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
     ASSERT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
-    const long before = peakMemoryKiB(service.pid());
+    const long before = service.peakMemoryKiB();
     ASSERT_GT(before, 0);
 
     const std::size_t huge = std::size_t{256} * 1024 * 1024;
@@ -127,7 +120,7 @@ TEST_F(Limits, AHugeBodyIsNeverReadWhole) {
         client->set_compress(true);
         client->Post("/api/native/login", std::string(std::size_t{60} * 1000 * 1000, '\0'), "application/json");
     }
-    const long after = peakMemoryKiB(service.pid());
+    const long after = service.peakMemoryKiB();
     EXPECT_LT(after - before, 32 * 1024) << "peak memory grew from " << before << " KiB to " << after << " KiB";
     EXPECT_EQ(service.get("/api/native/me").status, 401); // still answering
 }
@@ -192,6 +185,65 @@ TEST_F(Limits, PasswordTriesAreLimitedPerAccountAndPerAddress) {
 
     ASSERT_EQ(service.post("/__test/reset", Json::object()).status, 200);
     EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+}
+
+struct BurstCase {
+    const char *what;
+    int requests;
+    bool oneAccount; // every try for the demo account, or each for an address of its own
+    int limit;
+};
+
+std::ostream &operator<<(std::ostream &out, const BurstCase &c) { return out << c.what; }
+
+class PasswordBurst : public Limits, public ::testing::WithParamInterface<BurstCase> {};
+
+// Wrong passwords sent all at once: each is either checked (401) or refused before its check
+// (429), and no more are checked than the limit, however many arrive while the first hashes run.
+TEST_P(PasswordBurst, ChecksAtMostTheLimit) {
+    const BurstCase &c = GetParam();
+    constexpr int kParallel = 12; // within what the service takes from one client address at once
+    std::atomic<int> next{0};
+    std::atomic<int> checked{0};
+    std::atomic<int> refused{0};
+    std::latch start(kParallel);
+    std::vector<std::thread> clients;
+    clients.reserve(kParallel);
+    for (int t = 0; t < kParallel; ++t) {
+        clients.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = next++; i < c.requests; i = next++) {
+                const std::string email = c.oneAccount ? kDemoEmail : "burst" + std::to_string(i) + "@tavero.test";
+                const Reply reply = service.post("/api/native/login", loginBody(email, "wrong-" + std::to_string(i)));
+                if (reply.status == 401) ++checked;
+                if (reply.status == 429) ++refused;
+            }
+        });
+    }
+    for (std::thread &client : clients)
+        client.join();
+    EXPECT_EQ(checked, c.limit);
+    EXPECT_EQ(checked + refused, c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PasswordBurst,
+                         ::testing::Values(BurstCase{"one account", 40, true, 5},
+                                           BurstCase{"one address", 60, false, 20}),
+                         [](const auto &info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(Limits, ARightPasswordGivesItsTryBack) {
+    // 19 wrong ones from this address, then a right one: it does not use up the last try.
+    for (int i = 0; i < 19; ++i) {
+        const std::string email = "guess" + std::to_string(i) + "@tavero.test";
+        ASSERT_EQ(service.post("/api/native/login", loginBody(email, "wrong-password")).status, 401) << email;
+    }
+    EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 200);
+    EXPECT_EQ(service.post("/api/native/login", loginBody("last@tavero.test", "wrong-password")).status, 401);
+    EXPECT_EQ(service.post("/api/native/login", loginBody(kDemoEmail, kDemoPassword)).status, 429);
 }
 
 } // namespace

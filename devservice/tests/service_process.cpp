@@ -1,7 +1,12 @@
 #include "service_process.h"
 
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, not <csignal>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +54,7 @@ httplib::Headers authHeaders(const std::optional<std::string> &token) {
 
 } // namespace
 
-ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
+ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir, const std::vector<std::string> &extraArgs) {
     // The service may close a connection while a test is still sending (a refused body):
     // that must fail the write, not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
@@ -62,6 +67,7 @@ ServiceProcess::ServiceProcess(const std::string &mode, fs::path stateDir) {
     std::vector<std::string> args{
         TAVERO_DEVSERVICE_PROGRAM, "--state-dir", m_stateDir.string(), "--port", "0", "--mode", mode, "--port-file",
         portFile.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     m_pid = ::fork();
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
@@ -112,8 +118,26 @@ void ServiceProcess::stop() {
 
 std::string ServiceProcess::log() const { return readFile(m_logFile); }
 
-std::unique_ptr<httplib::SSLClient> ServiceProcess::client() const {
+long ServiceProcess::peakMemoryKiB() const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+std::unique_ptr<httplib::SSLClient> ServiceProcess::client(const std::string &sourceAddress) const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
+    if (!sourceAddress.empty()) {
+        // Called on the new socket before it connects.
+        cli->set_socket_options([sourceAddress](socket_t sock) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, sourceAddress.c_str(), &local.sin_addr);
+            if (::bind(sock, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+                ADD_FAILURE() << "cannot connect from " << sourceAddress;
+        });
+    }
     cli->set_ca_cert_path(caPath().c_str());
     cli->enable_server_certificate_verification(true);
     cli->set_connection_timeout(5);
@@ -127,6 +151,10 @@ Reply ServiceProcess::get(const std::string &path, const std::optional<std::stri
 
 Reply ServiceProcess::post(const std::string &path, const Json &body, const std::optional<std::string> &token) const {
     return toReply(client()->Post(path.c_str(), authHeaders(token), body.dump(), "application/json"));
+}
+
+Reply ServiceProcess::postFrom(const std::string &sourceAddress, const std::string &path, const Json &body) const {
+    return toReply(client(sourceAddress)->Post(path.c_str(), body.dump(), "application/json"));
 }
 
 Reply ServiceProcess::postText(const std::string &path, const std::string &body) const {
