@@ -22,7 +22,7 @@ packages=(
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.
 if [ "${1:-}" = "--packaging" ]; then
-  packages+=(dpkg-dev lintian appstream desktop-file-utils debootstrap sqlite3)
+  packages+=(dpkg-dev lintian appstream desktop-file-utils debootstrap sqlite3 diffoscope-minimal)
 fi
 
 missing=()
