@@ -24,5 +24,9 @@ if(TAVERO_DEBIAN_BUILD_FLAGS)
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${_tavero_flags_LDFLAGS}")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${_tavero_flags_LDFLAGS}")
   string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${_tavero_flags_LDFLAGS}")
+  # Reproducible: dpkg-buildflags maps the folder it runs in (the source root) to "."; the
+  # build folder, which may sit anywhere (and inside the source root), is mapped to a fixed
+  # name after it, so the last map (the one GCC applies first) covers the generated sources.
+  string(APPEND CMAKE_CXX_FLAGS " -ffile-prefix-map=${CMAKE_BINARY_DIR}=/build")
   message(STATUS "Debian build flags: ${_tavero_flags_CPPFLAGS} ${_tavero_flags_CXXFLAGS} | ${_tavero_flags_LDFLAGS}")
 endif()

@@ -29,7 +29,7 @@ deb=$(realpath "$1")
 display=$2
 port=$3
 service=$(realpath "$4")
-root=${5:-$(mktemp -d /tmp/tavero-deb-root.XXXXXX)}
+root=$(realpath "${5:-$(mktemp -d /tmp/tavero-deb-root.XXXXXX)}")
 [ "$(id -u)" -eq 0 ] || { echo "check-deb.sh runs as root (debootstrap, chroot)" >&2; exit 2; }
 [[ $display =~ ^[0-9]+$ && $port =~ ^[0-9]+$ ]] || { echo "DISPLAY and PORT are numbers" >&2; exit 2; }
 
@@ -43,9 +43,31 @@ bash "$(dirname "$0")/setup.sh" --packaging # debootstrap, sqlite3, openssl, cur
 work=$(mktemp -d /tmp/tavero-check-deb.XXXXXX)
 pids=()
 mounted=
+# The processes whose root folder is the bootstrapped root: everything started through chroot
+# (Xvfb, the app and what they started), which killing the chroot wrappers does not reach.
+in_root() {
+  local link pid
+  for link in /proc/[0-9]*/root; do
+    pid=${link#/proc/}; pid=${pid%/root}
+    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && echo "$pid"
+  done
+  return 0
+}
+end_everything() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  mapfile -t inside < <(in_root)
+  [ ${#inside[@]} -eq 0 ] || kill "${inside[@]}" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    mapfile -t inside < <(in_root)
+    [ ${#inside[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  kill -KILL "${inside[@]}" 2>/dev/null || true
+}
 cleanup() {
   local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  end_everything
   [ -z "$mounted" ] || umount "$root/proc" || true
   echo "work folder (service log, app output, screenshot): $work"
   exit $status

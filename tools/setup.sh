@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
+  libwayland-dev wayland-protocols qt6-base-private-dev # the host's Wayland activation
+  sway qt6-wayland           # the Wayland host test: a headless compositor, Qt's Wayland platform
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
   clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)
@@ -22,7 +24,7 @@ packages=(
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.
 if [ "${1:-}" = "--packaging" ]; then
-  packages+=(dpkg-dev lintian appstream desktop-file-utils debootstrap sqlite3)
+  packages+=(dpkg-dev lintian appstream desktop-file-utils debootstrap sqlite3 diffoscope-minimal)
 fi
 
 missing=()

@@ -8,6 +8,7 @@
 #include "platform/application_identity.h"
 #include "platform/plugin_registry.h"
 #include "single_instance.h"
+#include "wayland_activation.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
@@ -24,11 +25,19 @@ QString dataFolder() {
     }
 }
 
-void bringToFront(QWindow &window) {
+// The activation token the launcher gave this launch, if any. Wayland compositors raise a
+// window only with a token they issued; a later launch hands its token to the first.
+QByteArray launcherActivationToken() {
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN"); // meant for this launch only, never for a child
+    return tavero::linuxhost::SingleInstance::isPassableToken(token) ? token : QByteArray();
+}
+
+void bringToFront(QWindow &window, const QByteArray &activationToken) {
     window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
-    window.requestActivate();
+    if (!tavero::linuxhost::activateWithWaylandToken(window, activationToken)) window.requestActivate();
 }
 
 } // namespace
@@ -40,8 +49,9 @@ int main(int argc, char **argv) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(identity.applicationId));
     QGuiApplication app(argc, argv);
 
+    const QByteArray activationToken = launcherActivationToken();
     tavero::linuxhost::SingleInstance instance(dataFolder());
-    if (instance.claim() == tavero::linuxhost::SingleInstance::Role::HandedOver) return 0;
+    if (instance.claim(activationToken) == tavero::linuxhost::SingleInstance::Role::HandedOver) return 0;
 
     // Sizes declared, not decoded: the platform decodes the two small files when it sets the icon.
     QIcon icon;
@@ -51,8 +61,10 @@ int main(int argc, char **argv) {
     tavero::linuxhost::registerGeneratedPlugins(tavero::platform::PluginRegistry::instance());
 
     tavero::linuxhost::MainWindow window;
-    instance.onActivationRequested([&window] { bringToFront(window); });
+    instance.onActivationRequested([&window](const QByteArray &token) { bringToFront(window, token); });
     window.show();
+    // Qt 6.4 does not use the launcher's token for the first window either.
+    tavero::linuxhost::activateWithWaylandToken(window, activationToken);
     QCoro::connect(tavero::runApp(window), &app, [] {});
     return app.exec();
 }

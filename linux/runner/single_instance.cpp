@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLocalSocket>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,8 +13,11 @@ namespace tavero::linuxhost {
 namespace {
 
 constexpr int waitMs = 2000;
-constexpr char activateRequest[] = "activate\n";
+// "activate\n", or "activate TOKEN\n" with the launcher's activation token.
+constexpr char activateRequest[] = "activate";
 constexpr char activatedReply[] = "ok\n";
+constexpr int maxTokenBytes = 1024;
+constexpr qint64 maxRequestBytes = sizeof activateRequest + maxTokenBytes + 1;
 
 // True when the process at the other end of `socket` runs as this user.
 bool peerIsThisUser(const QLocalSocket &socket) {
@@ -42,23 +47,30 @@ SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     });
 }
 
-SingleInstance::Role SingleInstance::claim() {
+bool SingleInstance::isPassableToken(const QByteArray &token) {
+    if (token.isEmpty() || token.size() > maxTokenBytes) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+SingleInstance::Role SingleInstance::claim(const QByteArray &activationToken) {
     // A few rounds cover the moment when the running instance is just ending.
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (m_server.listen(m_name)) return Role::First;
         if (m_server.serverError() != QAbstractSocket::AddressInUseError) return Role::First; // run unguarded
-        if (tryHandOver()) return Role::HandedOver;
+        if (tryHandOver(activationToken)) return Role::HandedOver;
     }
     return Role::First;
 }
 
-bool SingleInstance::tryHandOver() {
+bool SingleInstance::tryHandOver(const QByteArray &activationToken) {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(waitMs)) return false;
     if (!peerIsThisUser(socket)) return false;
-    socket.write(activateRequest);
+    QByteArray request(activateRequest);
+    if (isPassableToken(activationToken)) request += ' ' + activationToken;
+    socket.write(request + '\n');
     if (!socket.waitForBytesWritten(waitMs)) return false;
     while (socket.bytesAvailable() < static_cast<qint64>(sizeof activatedReply - 1))
         if (!socket.waitForReadyRead(waitMs)) return false;
@@ -75,14 +87,17 @@ void SingleInstance::serveConnection() {
     }
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
         if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > 64) socket->abort(); // not one of ours
+            if (socket->bytesAvailable() > maxRequestBytes) socket->abort(); // not one of ours
             return;
         }
-        if (socket->readLine() != activateRequest) {
+        const QByteArray line = socket->readLine(maxRequestBytes + 1).chopped(1);
+        QByteArray token;
+        if (line.startsWith(QByteArray(activateRequest) + ' ')) token = line.mid(sizeof activateRequest);
+        if ((line != activateRequest && token.isEmpty()) || (!token.isEmpty() && !isPassableToken(token))) {
             socket->abort();
             return;
         }
-        if (m_activate) m_activate();
+        if (m_activate) m_activate(token);
         socket->write(activatedReply);
         socket->disconnectFromServer();
     });

@@ -13,10 +13,10 @@ template <typename T> Reply<T> reply(T *value) { return Reply<T>(value, free); }
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(const QString &screen) {
     m_process.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (m_process.waitForReadyRead(10000))
         m_name = QStringLiteral(":") + QString::fromLatin1(m_process.readLine()).trimmed();
 }
@@ -84,6 +84,18 @@ std::optional<xcb_window_t> XConnection::windowNamed(const std::string &title) c
     const auto named = windowsNamed(title);
     if (named.empty()) return std::nullopt;
     return named.front();
+}
+
+std::optional<std::pair<int, int>> XConnection::minimumSizeHint(xcb_window_t window) const {
+    // WM_NORMAL_HINTS is 18 32-bit values: flags, four obsolete ones, then the minimum width
+    // and height, valid when the flags have PMinSize (1 << 4).
+    auto answer = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr));
+    if (!answer || xcb_get_property_value_length(answer.get()) < 7 * 4) return std::nullopt;
+    const auto *hints = static_cast<const std::uint32_t *>(xcb_get_property_value(answer.get()));
+    if ((hints[0] & (1U << 4)) == 0) return std::nullopt;
+    return std::pair{static_cast<int>(hints[5]), static_cast<int>(hints[6])};
 }
 
 xcb_window_t XConnection::inputFocus() const {

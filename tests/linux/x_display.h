@@ -7,8 +7,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavero::test {
@@ -16,7 +18,8 @@ namespace tavero::test {
 // Xvfb on a display number of its own choosing (-displayfd), ended with the object.
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH of screen 0.
+    explicit XvfbDisplay(const QString &screen = QStringLiteral("1400x1000x24"));
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay &) = delete;
     XvfbDisplay &operator=(const XvfbDisplay &) = delete;
@@ -51,6 +54,8 @@ public:
     [[nodiscard]] std::vector<xcb_window_t> windowsNamed(const std::string &title) const;
     [[nodiscard]] std::optional<xcb_window_t> windowNamed(const std::string &title) const;
     [[nodiscard]] xcb_window_t inputFocus() const;
+    // The minimum size the window asks of a window manager (WM_NORMAL_HINTS), if it sets one.
+    [[nodiscard]] std::optional<std::pair<int, int>> minimumSizeHint(xcb_window_t window) const;
     // Whether `window` or one of its descendants has the keyboard focus.
     [[nodiscard]] bool focusIsIn(xcb_window_t window) const;
     // A plain window over the whole screen, mapped on top and given the focus.
