@@ -15,7 +15,8 @@ std::string token;
 
 void announceGlobal(void *, wl_registry *registry, uint32_t name, const char *interface, uint32_t) {
     if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
-        activation = static_cast<xdg_activation_v1 *>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        activation =
+            static_cast<xdg_activation_v1 *>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
 }
 void removeGlobal(void *, wl_registry *, uint32_t) {}
 const wl_registry_listener registryListener{announceGlobal, removeGlobal};

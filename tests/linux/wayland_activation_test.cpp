@@ -29,7 +29,9 @@ QStringList asTestUser() {
 }
 
 // A folder the test user owns.
-bool giveToTestUser(const QString &path) { return geteuid() != 0 || chown(path.toLocal8Bit().constData(), 65534, 65534) == 0; }
+bool giveToTestUser(const QString &path) {
+    return geteuid() != 0 || chown(path.toLocal8Bit().constData(), 65534, 65534) == 0;
+}
 
 class HeadlessSway {
 public:
@@ -45,8 +47,11 @@ public:
         m_sway.setStandardOutputFile(QProcess::nullDevice());
         m_sway.setStandardErrorFile(QProcess::nullDevice());
         start(m_sway, QStringLiteral("sway"), {QStringLiteral("-c"), config.fileName()});
-        m_started = QTest::qWaitFor([this] { return !socket(QStringLiteral("wayland-*")).isEmpty() && !socket(QStringLiteral("sway-ipc*")).isEmpty(); },
-                                    10000);
+        m_started = QTest::qWaitFor(
+            [this] {
+                return !socket(QStringLiteral("wayland-*")).isEmpty() && !socket(QStringLiteral("sway-ipc*")).isEmpty();
+            },
+            10000);
     }
     ~HeadlessSway() {
         m_sway.terminate();
@@ -65,7 +70,8 @@ public:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         if (m_started) {
-            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QFileInfo(socket(QStringLiteral("wayland-*"))).fileName());
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
+                               QFileInfo(socket(QStringLiteral("wayland-*"))).fileName());
             environment.insert(QStringLiteral("SWAYSOCK"), socket(QStringLiteral("sway-ipc*")));
         }
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
@@ -86,7 +92,8 @@ public:
     [[nodiscard]] std::optional<bool> isFocused(qint64 pid) const {
         QProcess query;
         query.setProcessEnvironment(environment());
-        start(query, QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+        start(query, QStringLiteral("swaymsg"),
+              {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
         if (!query.waitForFinished(5000)) return std::nullopt;
         const auto tree = nlohmann::json::parse(query.readAllStandardOutput().toStdString(), nullptr, false);
         std::optional<bool> focused;
