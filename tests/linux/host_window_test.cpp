@@ -1,6 +1,6 @@
 // The real tavero_app on a private Xvfb display: its window opens with the host's own
-// size, and closing it the way a window manager does (WM_DELETE_WINDOW) ends the process
-// with status 0.
+// size, asks no larger minimum than the screen offers, and closing it the way a window
+// manager does (WM_DELETE_WINDOW) ends the process with status 0.
 #include "x_display.h"
 
 #include <QProcess>
@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
