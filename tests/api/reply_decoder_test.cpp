@@ -1,6 +1,8 @@
 #include "api/reply_decoder.h"
 #include "core/failures.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -142,6 +144,15 @@ TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
     }
 }
 
+// `{"m0":0,"m1":1,...}` with `members` members, written directly: building it through the
+// ordered document would itself look up every name.
+std::string wideObject(int members, const std::string &tail = {}) {
+    std::string text = "{";
+    for (int i = 0; i < members; ++i)
+        text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + tail + "}";
+}
+
 std::string nested(int depth) { return std::string(depth - 1, '[') + std::string(depth - 1, ']'); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"PlusSign", "+1"}, ParseCase{"NotANumber", "NaN"}, ParseCase{"Infinity", "Infinity"},
         ParseCase{"Literals", R"([true,false,null])"}, ParseCase{"EmptyContainers", R"([{},[],""])"},
         ParseCase{"RepeatedMember", R"({"a":1,"b":2,"a":3})"},
+        ParseCase{"RepeatedMemberBecomesNull", R"({"a":{"b":[1]},"c":2,"a":null})"},
+        ParseCase{"RepeatedMemberInAWideObject", wideObject(40, R"(,"m3":{"x":null},"m39":[])")},
+        ParseCase{"RepeatedMemberInAWideObjectExactly", wideObject(40, R"(,"m3":-0,"m39":[-0],"m3":{})")},
         ParseCase{"Escapes", R"("\"\\\/\b\f\n\r\t\u0000\u00e9")"}, ParseCase{"SurrogatePair", R"("\ud83d\ude00")"},
         ParseCase{"LoneHighSurrogate", R"("\ud800")"}, ParseCase{"LoneLowSurrogate", R"("\udc00")"},
         ParseCase{"ReversedSurrogates", R"("\ude00\ud83d")"}, ParseCase{"BadEscape", R"("\x41")"},
@@ -186,6 +200,35 @@ TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
         EXPECT_STREQ(failure.what(), "The reply is nested too deeply to read.");
     }
     EXPECT_THROW(decodeReply(200, QByteArray("application/json"), reply(maxJsonDepth + 1)), FormatFailure);
+}
+
+} // namespace
+} // namespace tavero
+
+namespace tavero {
+namespace {
+
+// Finding a repeated member name costs the same for each member, however wide the object:
+// 200,000 members decode in about 0.05 s here, where a search through the members built so
+// far took over 30 s, also on the exact parser's path (which a "-0" anywhere takes). The
+// bound leaves a wide margin for slow and sanitized builds.
+TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlaceAndLastValue) {
+    const int members = 200'000;
+    for (const std::string path : {"", R"(,"negativeZero":-0)"}) {
+        const QByteArray body =
+            QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + path + R"(,"tail":true)"));
+        QElapsedTimer clock;
+        clock.start();
+        const Json decoded = decodeReply(200, QByteArray("application/json"), body);
+        EXPECT_LT(clock.elapsed(), 3000) << path;
+        ASSERT_EQ(decoded.size(), static_cast<std::size_t>(members) + (path.empty() ? 1 : 2)) << path;
+        const auto seventh = std::next(decoded.begin(), 7);
+        EXPECT_EQ(seventh.key(), "m7");
+        EXPECT_EQ(*seventh, "last");
+        EXPECT_EQ(std::prev(decoded.end()).key(), "tail");
+        EXPECT_EQ(std::next(decoded.begin(), members - 1).key(), "m199999");
+        EXPECT_EQ(*std::next(decoded.begin(), members - 1), 199'999);
+    }
 }
 
 } // namespace
