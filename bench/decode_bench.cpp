@@ -27,7 +27,8 @@ const QByteArray &reply(std::int64_t bills) {
     auto &body = replies[bills];
     if (body.isEmpty()) {
         if (bills > 0) {
-            body = QByteArray::fromStdString(tavero::fixtures::generatedDashboard(static_cast<std::size_t>(bills)).dump());
+            body =
+                QByteArray::fromStdString(tavero::fixtures::generatedDashboard(static_cast<std::size_t>(bills)).dump());
         } else {
             tavero::Json wide = tavero::Json::object();
             for (int i = 0; i < 200'000; ++i)

@@ -22,9 +22,8 @@ Json parseReplyText(std::string_view text) {
     try {
         return parseJsonText(text);
     } catch (const JsonTextRefused &refused) {
-        throw FormatFailure(refused.reason == JsonTextRefused::Reason::TooDeep
-                                ? "The reply is nested too deeply to read."
-                                : notJson);
+        throw FormatFailure(
+            refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
     }
 }
 

@@ -75,8 +75,8 @@ public:
         Open &object = m_open.back();
         auto &map = object.value->get_ref<Json::object_t &>();
         if (object.places.empty() && map.size() < linearSearchMembers) {
-            const auto found =
-                std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == name; });
+            const auto found = std::find_if(map.begin(), map.end(),
+                                            [&](const auto &entry) { return entry.first == name; });
             if (found != map.end()) {
                 m_member = &found->second;
                 return true;
@@ -133,9 +133,12 @@ private:
     Json *m_member = nullptr;
 };
 
-// nlohmann's parser, after the depth scan: its verdict on any text is the rule.
+// nlohmann's parser, after the depth scan: its verdict on any text is the rule, but for one
+// thing: it takes a NUL byte for the end of the text and ignores whatever follows, where
+// JSON text holds no NUL byte at all (one in a text is written \u0000).
 Json parseExactly(std::string_view text) {
     if (nestedTooDeeply(text)) throw JsonTextRefused(Reason::TooDeep);
+    if (text.find('\0') != std::string_view::npos) throw JsonTextRefused(Reason::NotJson);
     ExactBuilder builder;
     if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder)) throw JsonTextRefused(Reason::NotJson);
     return std::move(builder.document);
@@ -205,8 +208,8 @@ private:
         if (count <= linearSearchMembers) {
             for (const simdjson::dom::key_value_pair field : members) {
                 const std::string_view key = field.key;
-                const auto found =
-                    std::find_if(map.begin(), map.end(), [&](const auto &entry) { return entry.first == key; });
+                const auto found = std::find_if(map.begin(), map.end(),
+                                                [&](const auto &entry) { return entry.first == key; });
                 build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
             }
             return;
@@ -217,15 +220,18 @@ private:
         for (const simdjson::dom::key_value_pair field : members) {
             const std::string_view key = field.key;
             const auto [place, isNew] = places.try_emplace(key, map.size());
-            build(field.value, isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second, depth);
+            build(field.value,
+                  isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
+                  depth);
         }
     }
 
     // A new member named `key`, null until it is built; a repeated name's earlier value is
     // replaced where it stands.
     static Json &appendMember(Json::object_t &map, std::string_view key) {
-        return map.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                                std::forward_as_tuple())
+        return map
+            .emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                          std::forward_as_tuple())
             .second;
     }
 };

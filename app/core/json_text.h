@@ -23,7 +23,8 @@ public:
 // Parses JSON text into the ordered document: exactly the value nlohmann's parser builds
 // from the same text (members in document order, a repeated name keeping its first place
 // and its last value, a non-negative integer unsigned, a negative one signed), and refused
-// exactly where that parser refuses it, or where the value is nested deeper than
+// exactly where that parser refuses it (and where the text holds a NUL byte, which that
+// parser takes for the end of the text), or where the value is nested deeper than
 // maxJsonDepth. simdjson builds the value when it can; what it refuses or cannot represent
 // identically goes to nlohmann's parser, whose verdict is the rule. Nothing recurses deeper
 // than maxJsonDepth, whatever the text.

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"EmptyContentType", 200, QByteArray(""), R"({})", Outcome::Format, ""},
     DecodeCase{"HugeInteger", 200, json, R"({"n":123456789012345678901234567890})", Outcome::Object, R"({"n":1.2345678901234568e+29})"},
     DecodeCase{"NumberOutOfRange", 200, json, R"({"n":1e400})", Outcome::Format, ""},
+    DecodeCase{"NulAfterTheDocument", 200, json, QByteArray("{\"a\":1}\0 trailing", 16), Outcome::Format, "The reply is not valid JSON."},
     DecodeCase{"DeepNesting", 200, json, QByteArray(100000, '[') + QByteArray(100000, ']'), Outcome::Format, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on

@@ -494,7 +494,7 @@ QByteArray chunked(const QList<QByteArray> &pieces) {
 struct EncodedBodyCase {
     const char *name;
     int status;
-    QByteArray encoding; // the Content-Encoding header's value
+    QByteArray encoding;      // the Content-Encoding header's value
     QList<QByteArray> pieces; // the body; more than one piece: sent chunked, one chunk each
     std::string outcome;      // the reply as compact JSON, or the failure as outcomeOf gives it
 };
@@ -503,8 +503,10 @@ class EncodedBodyTest : public TaveroApiTest, public ::testing::WithParamInterfa
 
 TEST_P(EncodedBodyTest, IsDecodedWholeOrRefusedAsUnreachable) {
     const EncodedBodyCase &c = GetParam();
-    QByteArray raw = "HTTP/1.1 " + QByteArray::number(c.status) + " Status\r\nContent-Type: application/json\r\n"
-                     "Content-Encoding: " + c.encoding + "\r\nConnection: close\r\n";
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(c.status) +
+                     " Status\r\nContent-Type: application/json\r\n"
+                     "Content-Encoding: " +
+                     c.encoding + "\r\nConnection: close\r\n";
     if (c.pieces.size() > 1)
         raw += "Transfer-Encoding: chunked\r\n\r\n" + chunked(c.pieces);
     else
