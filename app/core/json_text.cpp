@@ -54,6 +54,8 @@ constexpr std::size_t linearSearchMembers = 16;
 // object through a hash of their names: its own builder looks each name up member by member.
 class ExactBuilder {
 public:
+    explicit ExactBuilder(Json &document) : m_document(document) {}
+
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -96,8 +98,6 @@ public:
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
 
-    Json document;
-
 private:
     // An array or object still open; it is the last value of the one before it, which gains
     // nothing until it closes, so the pointer stays valid.
@@ -108,7 +108,7 @@ private:
 
     // Where the next value goes: the root, the next element of an array, the member named last.
     Json &slot() {
-        if (m_open.empty()) return document;
+        if (m_open.empty()) return m_document;
         Json &container = *m_open.back().value;
         if (container.is_array()) return container.get_ref<Json::array_t &>().emplace_back();
         return *m_member;
@@ -129,6 +129,7 @@ private:
         return true;
     }
 
+    Json &m_document;
     std::vector<Open> m_open;
     Json *m_member = nullptr;
 };
@@ -139,9 +140,10 @@ private:
 Json parseExactly(std::string_view text) {
     if (nestedTooDeeply(text)) throw JsonTextRefused(Reason::TooDeep);
     if (text.find('\0') != std::string_view::npos) throw JsonTextRefused(Reason::NotJson);
-    ExactBuilder builder;
+    Json document;
+    ExactBuilder builder(document);
     if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder)) throw JsonTextRefused(Reason::NotJson);
-    return std::move(builder.document);
+    return document;
 }
 
 // Builds the document from simdjson's DOM in place: each value is constructed where it
