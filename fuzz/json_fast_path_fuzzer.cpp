@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             return 0;
         }
         check(judged && !tooDeep && !markFirst, "the decoding accepts only what nlohmann accepts", text);
-        check(identical(decoded, *judged), "the decoding builds nlohmann's value", decoded.dump() + "\n" + judged->dump());
+        check(identical(decoded, *judged), "the decoding builds nlohmann's value",
+              decoded.dump() + "\n" + judged->dump());
     } catch (const FormatFailure &failure) {
         check(!judged || tooDeep || markFirst, "the decoding refuses only what nlohmann refuses",
               std::string(failure.what()) + "\n" + text);
