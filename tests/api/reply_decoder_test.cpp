@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -209,26 +211,42 @@ TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
 namespace tavero {
 namespace {
 
-// Finding a repeated member name costs the same for each member, however wide the object:
-// 200,000 members decode in about 0.05 s here, where a search through the members built so
-// far took over 30 s, also on the exact parser's path (which a "-0" anywhere takes). The
-// bound leaves a wide margin for slow and sanitized builds.
+// Finding a repeated member name costs the same for each member, however wide the object,
+// also on the exact parser's path (which a "-0" anywhere takes): ten times the members take
+// about ten times as long (here 12 times), where a search through the members built so far
+// took a hundred times as long. The ratio holds in slow and sanitized builds alike; each
+// time is the fastest of three, so that a stall of the machine cannot make one.
 TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlaceAndLastValue) {
-    const int members = 200'000;
+    const auto body = [](int members, const std::string &tail) {
+        return QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + tail + R"(,"tail":true)"));
+    };
+    const auto fastestDecoding = [](const QByteArray &reply) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const Json decoded = decodeReply(200, QByteArray("application/json"), reply);
+            fastest = std::min(fastest, clock.nsecsElapsed());
+        }
+        return fastest;
+    };
+    const int members = 50'000;
     for (const std::string path : {"", R"(,"negativeZero":-0)"}) {
-        const QByteArray body =
-            QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + path + R"(,"tail":true)"));
-        QElapsedTimer clock;
-        clock.start();
-        const Json decoded = decodeReply(200, QByteArray("application/json"), body);
-        EXPECT_LT(clock.elapsed(), 3000) << path;
+        const QByteArray wide = body(members, path);
+        const qint64 narrow = fastestDecoding(body(members / 10, path));
+        const qint64 tenTimesWider = fastestDecoding(wide);
+        EXPECT_LT(tenTimesWider, 40 * narrow)
+            << path << ": " << members / 10 << " members " << narrow / 1000 << " us, " << members << " members "
+            << tenTimesWider / 1000 << " us";
+
+        const Json decoded = decodeReply(200, QByteArray("application/json"), wide);
         ASSERT_EQ(decoded.size(), static_cast<std::size_t>(members) + (path.empty() ? 1 : 2)) << path;
         const auto seventh = std::next(decoded.begin(), 7);
         EXPECT_EQ(seventh.key(), "m7");
         EXPECT_EQ(*seventh, "last");
         EXPECT_EQ(std::prev(decoded.end()).key(), "tail");
-        EXPECT_EQ(std::next(decoded.begin(), members - 1).key(), "m199999");
-        EXPECT_EQ(*std::next(decoded.begin(), members - 1), 199'999);
+        EXPECT_EQ(std::next(decoded.begin(), members - 1).key(), "m49999");
+        EXPECT_EQ(*std::next(decoded.begin(), members - 1), members - 1);
     }
 }
 
