@@ -235,9 +235,8 @@ TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlace
         const QByteArray wide = body(members, path);
         const qint64 narrow = fastestDecoding(body(members / 10, path));
         const qint64 tenTimesWider = fastestDecoding(wide);
-        EXPECT_LT(tenTimesWider, 40 * narrow)
-            << path << ": " << members / 10 << " members " << narrow / 1000 << " us, " << members << " members "
-            << tenTimesWider / 1000 << " us";
+        EXPECT_LT(tenTimesWider, 40 * narrow) << path << ": " << members / 10 << " members " << narrow / 1000 << " us, "
+                                              << members << " members " << tenTimesWider / 1000 << " us";
 
         const Json decoded = decodeReply(200, QByteArray("application/json"), wide);
         ASSERT_EQ(decoded.size(), static_cast<std::size_t>(members) + (path.empty() ? 1 : 2)) << path;
