@@ -1,11 +1,13 @@
-// Decoding the dashboard reply of a desk of 10,000 bills (about 2 MB of UTF-8 JSON):
+// Decoding the dashboard reply of a desk of 10,000 and of 100,000 bills (about 1.8 and 19 MB
+// of UTF-8 JSON), and one object of 200,000 members (a hostile reply's shape):
 //   DecodeReply    the service client's decoding (character set, strict UTF-8, depth limit,
 //                  the JSON document with its members in order)
 //   NlohmannParse  nlohmann's parser alone into the same document type (the choice before)
-//   SimdjsonDom    the reference: simdjson's DOM parser on the same bytes
+//   SimdjsonDom    the reference: simdjson's DOM parser on the same bytes, reused as a
+//                  long-lived program would, into a document of its own
 //   QJsonDocument  Qt's own parser on the same bytes, for comparison
-// Figures are bytes per second (bytes_per_second). Each builds its document anew from the
-// same bytes; freeing the previous one is not timed.
+// Each iteration builds its document from the same bytes and frees it again, both timed: a
+// program pays for the freeing of every document it reads. Figures are bytes per second.
 #include "api/reply_decoder.h"
 #include "fixtures/desk_fixtures.h"
 
@@ -15,68 +17,87 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
-const QByteArray &dashboardReply() {
-    static const QByteArray body = QByteArray::fromStdString(tavero::fixtures::generatedDashboard(10'000).dump());
+// The reply for a benchmark's argument: a desk of that many bills, or (0) the wide object.
+const QByteArray &reply(std::int64_t bills) {
+    static std::map<std::int64_t, QByteArray> replies;
+    auto &body = replies[bills];
+    if (body.isEmpty()) {
+        if (bills > 0) {
+            body =
+                QByteArray::fromStdString(tavero::fixtures::generatedDashboard(static_cast<std::size_t>(bills)).dump());
+        } else {
+            tavero::Json wide = tavero::Json::object();
+            for (int i = 0; i < 200'000; ++i)
+                wide["member" + std::to_string(i)] = i;
+            body = QByteArray::fromStdString(wide.dump());
+        }
+    }
     return body;
 }
 
 void DecodeReply(benchmark::State &state) {
-    const QByteArray &body = dashboardReply();
+    const QByteArray &body = reply(state.range(0));
     const std::optional<QByteArray> contentType = QByteArray("application/json");
     for (auto _ : state) {
-        tavero::Json document = tavero::decodeReply(200, contentType, body);
+        const tavero::Json document = tavero::decodeReply(200, contentType, body);
         benchmark::DoNotOptimize(document);
-        // Freeing the document is not decoding (the app frees replaced desks on a pool thread).
-        state.PauseTiming();
-        document = nullptr;
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
 // The parser the decoding used before simdjson, alone (without its UTF-8 and depth scans).
 void NlohmannParse(benchmark::State &state) {
-    const QByteArray &body = dashboardReply();
+    const QByteArray &body = reply(state.range(0));
     for (auto _ : state) {
-        tavero::Json document = tavero::Json::parse(body.constData(), body.constData() + body.size());
+        const tavero::Json document = tavero::Json::parse(body.constData(), body.constData() + body.size());
         benchmark::DoNotOptimize(document);
-        state.PauseTiming();
-        document = nullptr;
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
 void SimdjsonDom(benchmark::State &state) {
-    const QByteArray &body = dashboardReply();
+    const QByteArray &body = reply(state.range(0));
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        // A fresh padded copy each time, as a reply's bytes would need one.
+        // A fresh padded copy each time, as a reply's bytes would need one, parsed into a
+        // document that is freed at the end of the iteration.
         const simdjson::padded_string padded(body.constData(), static_cast<std::size_t>(body.size()));
-        simdjson::dom::element document;
-        if (parser.parse(padded).get(document) != simdjson::SUCCESS) state.SkipWithError("no parse");
-        benchmark::DoNotOptimize(document);
+        simdjson::dom::document document;
+        simdjson::dom::element root;
+        if (parser.parse_into_document(document, padded).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("no parse");
+        benchmark::DoNotOptimize(root);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
 void QtJsonDocument(benchmark::State &state) {
-    const QByteArray &body = dashboardReply();
+    const QByteArray &body = reply(state.range(0));
     for (auto _ : state) {
-        QJsonDocument document = QJsonDocument::fromJson(body);
+        const QJsonDocument document = QJsonDocument::fromJson(body);
         benchmark::DoNotOptimize(document);
-        state.PauseTiming();
-        document = QJsonDocument();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }
 
 void statistics(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)
+        ->ArgName("bills")
+        ->Arg(10'000)
+        ->Arg(100'000)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// The wide object (bills:0): 200,000 members of one object, each name looked up once.
+void wide(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)
+        ->ArgName("wide")
+        ->Arg(0)
         ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
 }
@@ -85,6 +106,8 @@ BENCHMARK(DecodeReply)->Apply(statistics);
 BENCHMARK(NlohmannParse)->Apply(statistics);
 BENCHMARK(SimdjsonDom)->Apply(statistics);
 BENCHMARK(QtJsonDocument)->Name("QJsonDocument")->Apply(statistics);
+BENCHMARK(DecodeReply)->Name("DecodeReplyWideObject")->Apply(wide);
+BENCHMARK(SimdjsonDom)->Name("SimdjsonDomWideObject")->Apply(wide);
 
 } // namespace
 

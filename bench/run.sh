@@ -87,7 +87,7 @@ case "$base_url" in
   *) echo "pss_anon_mb skipped - -" >"$out/home.txt" ;; # its boot would sync with $base_url
 esac
 gbench stall boot_stall_bench
-gbench decode decode_bench --benchmark_min_time="$min_time"
+gbench decode decode_bench --benchmark_min_time="$min_time" --benchmark_filter='^(DecodeReply|SimdjsonDom)/bills:'
 gbench cache cache_bench --benchmark_min_time="$min_time"
 reps=$frame_reps gbench frame home_frame_bench --benchmark_filter='SyncChangedDesk/entries:100000/tab:1|BareWindowChange'
 
@@ -138,7 +138,9 @@ row "anonymous PSS 2 s after the first swap, login" MB "$(from_probe login pss_a
 row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
 row "longest UI stall, boot with 10,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:10000/iterations:1' longest_stall_ms)" - absolute 8
 row "longest UI stall, boot with 100,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:100000/iterations:1' longest_stall_ms)" - absolute 16
-row "reply decoding, 10,000-bill dashboard (vs simdjson DOM)" MB/s "$(from_csv decode DecodeReply bytes_per_second | mb)" "$(from_csv decode SimdjsonDom bytes_per_second | mb)" inverse 8
+for bills in 10,000 100,000; do
+  row "reply decoding, $bills-bill dashboard, freeing timed (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}" bytes_per_second | mb)" inverse 4
+done
 row "cache getString, small row (vs raw SQLite)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString real_time)" ratio 1.5
 row "cache getJson, small row (vs raw SQLite)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson real_time)" ratio 1.5
 row "frame after a changed 100,000-bill desk, Orders tab (vs bare window change)" ms "$(from_csv frame 'SyncChangedDesk/entries:100000/tab:1/iterations:3/manual_time' real_time)" "$(from_csv frame 'BareWindowChange/iterations:20/manual_time' real_time)" ratio 1.3

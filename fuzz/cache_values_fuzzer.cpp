@@ -1,11 +1,13 @@
 // The cache's getString and getJson over any stored value, through a real LocalCache on a file
 // in a temporary directory. The first byte picks how the value is stored (text, or a blob as
 // a file edited elsewhere might hold); the rest is the value. Properties: a blob is a type
-// failure for both; text that is not JSON is a format failure for both; otherwise getString
-// gives the JSON text's string, or the stored text itself for any other value, and getJson
-// gives the object, or a type failure for any other value.
+// failure for both; text that is not JSON (or nested deeper than maxJsonDepth) is a format
+// failure for both; otherwise getString gives the JSON text's string, or the stored text
+// itself for any other value, and getJson gives the object, or a type failure for any other
+// value.
 #include "cache/local_cache.h"
 #include "core/failures.h"
+#include "core/json_text.h"
 #include "fuzz_support.h"
 #include "support/wait_for.h"
 
@@ -14,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -35,6 +38,15 @@ struct Fixture {
 Fixture *fixture = nullptr;
 
 enum class Outcome { Value, Format, Type };
+
+// How deep arrays and objects nest in the value.
+int depthOf(const Json &value) {
+    if (!value.is_structured()) return 0;
+    int deepest = 0;
+    for (const auto &item : value)
+        deepest = std::max(deepest, depthOf(item));
+    return deepest + 1;
+}
 
 template <typename T> Outcome outcomeOf(QCoro::Task<T> task, T &value) {
     try {
@@ -87,9 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     const Json parsed = Json::parse(stored, nullptr, false);
-    if (parsed.is_discarded()) {
+    // nlohmann's parser stops reading at a NUL byte, which JSON text never holds; and the
+    // cache reads nothing nested deeper than the application reads.
+    const bool unreadable = parsed.is_discarded() || stored.find('\0') != std::string::npos ||
+                            depthOf(parsed) > maxJsonDepth;
+    if (unreadable) {
         check(asString == Outcome::Format && asJson == Outcome::Format,
-              "stored text that is not JSON is a format failure");
+              "stored text that is not JSON, or nested too deeply, is a format failure");
         return 0;
     }
     check(asString == Outcome::Value && text.has_value(), "getString reads any stored JSON");

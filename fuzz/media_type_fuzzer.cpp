@@ -2,13 +2,11 @@
 // newline, then body bytes. Properties: parsing gives lower-cased, non-empty type and subtype
 // or a FormatFailure, and choosing the charset fails exactly when parsing does; decoding as
 // Latin-1 never fails and keeps one character per byte; US-ASCII fails exactly on a byte
-// above 0x7F; UTF-8 accepts exactly what Qt's own decoder reads without error.
+// above 0x7F. (UTF-8 is checked where replies are decoded: json_fast_path_fuzzer.)
 #include "api/media_type.h"
 #include "api/reply_decoder.h"
 #include "core/failures.h"
 #include "fuzz_support.h"
-
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -57,18 +55,6 @@ void checkDecoding(const QByteArray &body) {
         check(ascii, "US-ASCII refuses bytes above 0x7F");
     } catch (const FormatFailure &) {
         check(!ascii, "US-ASCII accepts plain ASCII");
-    }
-
-    // Qt's own strict decoder as the second opinion; it must keep a leading byte-order mark.
-    QStringDecoder qtDecoder(QStringConverter::Utf8,
-                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString qtText = qtDecoder.decode(body);
-    const bool qtReadsBack = !qtDecoder.hasError() && qtText.toUtf8() == body;
-    try {
-        check(decodeText(body, Charset::Utf8) == body.toStdString(), "UTF-8 text comes back unchanged");
-        check(qtReadsBack, "only valid UTF-8 is accepted");
-    } catch (const FormatFailure &) {
-        check(!qtReadsBack, "valid UTF-8 is accepted");
     }
 }
 

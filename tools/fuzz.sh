@@ -3,7 +3,7 @@
 #
 #   tools/fuzz.sh [SECONDS] [NAME...]     # default: 60 s each, every target
 #
-# NAME is a target without its prefix (reply_decoder, media_type, payloads, text_form,
+# NAME is a target without its prefix (reply_decoder, json_fast_path, media_type, payloads, text_form,
 # local_date_time, cache_values). Inputs that libFuzzer finds are kept in
 # <build>/corpus/NAME and reused by the next run; fuzz/corpus/NAME holds the seeds of the
 # tree. A failing input is written to <build>/crashes/ and the script exits with status 1.
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(reply_decoder media_type payloads text_form local_date_time cache_values)
+[ ${#names[@]} -gt 0 ] || names=(reply_decoder json_fast_path media_type payloads text_form local_date_time cache_values)
 build_dir=${TAVERO_FUZZ_BUILD_DIR:-build/fuzz}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -302,6 +302,12 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     long status = 0;
     curlLibrary().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     hop.reply.status = static_cast<int>(status);
+    // An empty body that declares an encoding is not an encoded empty document (a gzip or
+    // zlib stream is never empty): it cannot be decoded. Replies without content (204,
+    // 304) and redirects are read without their bodies.
+    if (transfer.encoding == BodyEncoding::NotYetKnown && status != 204 && status != 304 && !isRedirect(status) &&
+        encodingOf(handle) != BodyEncoding::Identity)
+        throw NetworkException(messages::couldNotReach);
     hop.reply.body = std::move(transfer.body);
 
     // Repeated Content-Type headers are joined, as one header value with commas, so that a

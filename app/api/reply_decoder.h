@@ -2,6 +2,7 @@
 
 #include "api/media_type.h"
 #include "core/json.h"
+#include "core/json_text.h"
 
 #include <QByteArray>
 
@@ -10,8 +11,9 @@
 namespace tavero {
 
 // Turns a complete reply into the JSON object it carries, or raises:
-// - FormatFailure: a malformed Content-Type, text invalid in its character set, or JSON
-//   that does not parse (also for error statuses: a 502 with an HTML body is a format failure);
+// - FormatFailure: a malformed Content-Type, text invalid in its character set, JSON that
+//   does not parse or is nested deeper than maxJsonDepth (also for error statuses: a 502
+//   with an HTML body is a format failure);
 // - TypeFailure: a top-level value that is not an object, or an "error" that is not a text;
 // - ApiException: any status of 400 or more, with the reply's "error" text as its message.
 // An empty body is an empty object.
@@ -19,9 +21,5 @@ namespace tavero {
 
 // The body as UTF-8 text, decoded strictly in the given character set.
 [[nodiscard]] std::string decodeText(const QByteArray &body, Charset charset);
-
-// The deepest nesting of arrays and objects this application reads. Replies are small flat
-// documents; a deeper one is refused as malformed before it is parsed.
-inline constexpr int maxJsonDepth = 256;
 
 } // namespace tavero

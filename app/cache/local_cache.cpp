@@ -2,6 +2,7 @@
 
 #include "cache/sqlite_worker.h"
 #include "core/failures.h"
+#include "core/json_text.h"
 
 #include <QDir>
 
@@ -361,11 +362,15 @@ constexpr const char *selectSql = "SELECT value FROM kv WHERE key = ? LIMIT 1";
 constexpr const char *upsertSql = R"(INSERT OR REPLACE INTO kv ("key", value, updated_at) VALUES (?, ?, ?))";
 constexpr const char *deleteSql = "DELETE FROM kv WHERE key = ?";
 
+// The stored text as a value, by the replies' own parser and under their depth limit: a
+// value nested deeper than the application reads is as unreadable as one that is not JSON.
 Json parseStored(const std::string &key, const std::string &text) {
     try {
-        return Json::parse(text);
-    } catch (const Json::exception &) {
-        throw FormatFailure("The cached value of \"" + key + "\" is not valid JSON.");
+        return parseJsonText(text);
+    } catch (const JsonTextRefused &refused) {
+        throw FormatFailure("The cached value of \"" + key + "\" " +
+                            (refused.reason == JsonTextRefused::Reason::TooDeep ? "is nested too deeply to read."
+                                                                                : "is not valid JSON."));
     }
 }
 

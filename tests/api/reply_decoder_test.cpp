@@ -1,8 +1,12 @@
 #include "api/reply_decoder.h"
 #include "core/failures.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -90,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, DecodeReplyTest, ::testing::Values(
     DecodeCase{"EmptyContentType", 200, QByteArray(""), R"({})", Outcome::Format, ""},
     DecodeCase{"HugeInteger", 200, json, R"({"n":123456789012345678901234567890})", Outcome::Object, R"({"n":1.2345678901234568e+29})"},
     DecodeCase{"NumberOutOfRange", 200, json, R"({"n":1e400})", Outcome::Format, ""},
+    DecodeCase{"NulAfterTheDocument", 200, json, QByteArray("{\"a\":1}\0 trailing", 16), Outcome::Format, "The reply is not valid JSON."},
     DecodeCase{"DeepNesting", 200, json, QByteArray(100000, '[') + QByteArray(100000, ']'), Outcome::Format, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
@@ -142,6 +147,15 @@ TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
     }
 }
 
+// `{"m0":0,"m1":1,...}` with `members` members, written directly: building it through the
+// ordered document would itself look up every name.
+std::string wideObject(int members, const std::string &tail = {}) {
+    std::string text = "{";
+    for (int i = 0; i < members; ++i)
+        text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + tail + "}";
+}
+
 std::string nested(int depth) { return std::string(depth - 1, '[') + std::string(depth - 1, ']'); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"PlusSign", "+1"}, ParseCase{"NotANumber", "NaN"}, ParseCase{"Infinity", "Infinity"},
         ParseCase{"Literals", R"([true,false,null])"}, ParseCase{"EmptyContainers", R"([{},[],""])"},
         ParseCase{"RepeatedMember", R"({"a":1,"b":2,"a":3})"},
+        ParseCase{"RepeatedMemberBecomesNull", R"({"a":{"b":[1]},"c":2,"a":null})"},
+        ParseCase{"RepeatedMemberInAWideObject", wideObject(40, R"(,"m3":{"x":null},"m39":[])")},
+        ParseCase{"RepeatedMemberInAWideObjectExactly", wideObject(40, R"(,"m3":-0,"m39":[-0],"m3":{})")},
         ParseCase{"Escapes", R"("\"\\\/\b\f\n\r\t\u0000\u00e9")"}, ParseCase{"SurrogatePair", R"("\ud83d\ude00")"},
         ParseCase{"LoneHighSurrogate", R"("\ud800")"}, ParseCase{"LoneLowSurrogate", R"("\udc00")"},
         ParseCase{"ReversedSurrogates", R"("\ude00\ud83d")"}, ParseCase{"BadEscape", R"("\x41")"},
@@ -186,6 +203,50 @@ TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
         EXPECT_STREQ(failure.what(), "The reply is nested too deeply to read.");
     }
     EXPECT_THROW(decodeReply(200, QByteArray("application/json"), reply(maxJsonDepth + 1)), FormatFailure);
+}
+
+} // namespace
+} // namespace tavero
+
+namespace tavero {
+namespace {
+
+// Finding a repeated member name costs the same for each member, however wide the object,
+// also on the exact parser's path (which a "-0" anywhere takes): ten times the members take
+// about ten times as long (here 12 times), where a search through the members built so far
+// took a hundred times as long. The ratio holds in slow and sanitized builds alike; each
+// time is the fastest of three, so that a stall of the machine cannot make one.
+TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlaceAndLastValue) {
+    const auto body = [](int members, const std::string &tail) {
+        return QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + tail + R"(,"tail":true)"));
+    };
+    const auto fastestDecoding = [](const QByteArray &reply) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const Json decoded = decodeReply(200, QByteArray("application/json"), reply);
+            fastest = std::min(fastest, clock.nsecsElapsed());
+        }
+        return fastest;
+    };
+    const int members = 50'000;
+    for (const std::string path : {"", R"(,"negativeZero":-0)"}) {
+        const QByteArray wide = body(members, path);
+        const qint64 narrow = fastestDecoding(body(members / 10, path));
+        const qint64 tenTimesWider = fastestDecoding(wide);
+        EXPECT_LT(tenTimesWider, 40 * narrow) << path << ": " << members / 10 << " members " << narrow / 1000 << " us, "
+                                              << members << " members " << tenTimesWider / 1000 << " us";
+
+        const Json decoded = decodeReply(200, QByteArray("application/json"), wide);
+        ASSERT_EQ(decoded.size(), static_cast<std::size_t>(members) + (path.empty() ? 1 : 2)) << path;
+        const auto seventh = std::next(decoded.begin(), 7);
+        EXPECT_EQ(seventh.key(), "m7");
+        EXPECT_EQ(*seventh, "last");
+        EXPECT_EQ(std::prev(decoded.end()).key(), "tail");
+        EXPECT_EQ(std::next(decoded.begin(), members - 1).key(), "m49999");
+        EXPECT_EQ(*std::next(decoded.begin(), members - 1), members - 1);
+    }
 }
 
 } // namespace

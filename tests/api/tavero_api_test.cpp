@@ -13,6 +13,8 @@
 #include <set>
 #include <string_view>
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -495,6 +497,94 @@ TEST_F(TaveroApiTest, ABodyThatCannotBeDecompressedIsUnreachable) {
         EXPECT_EQ(outcomeOf(failureOf(client().me())), "NetworkException: " + messages::couldNotReach.toStdString());
     }
 }
+
+} // namespace
+} // namespace tavero
+
+namespace tavero {
+namespace {
+
+// One gzip member (RFC 1952) holding `text`.
+QByteArray gzipMember(const QByteArray &text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(text.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A chunked body cut into the given pieces, so that they arrive as separate writes.
+QByteArray chunked(const QList<QByteArray> &pieces) {
+    QByteArray body;
+    for (const QByteArray &piece : pieces)
+        body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    return body + "0\r\n\r\n";
+}
+
+struct EncodedBodyCase {
+    const char *name;
+    int status;
+    QByteArray encoding;      // the Content-Encoding header's value
+    QList<QByteArray> pieces; // the body; more than one piece: sent chunked, one chunk each
+    std::string outcome;      // the reply as compact JSON, or the failure as outcomeOf gives it
+};
+
+class EncodedBodyTest : public TaveroApiTest, public ::testing::WithParamInterface<EncodedBodyCase> {};
+
+TEST_P(EncodedBodyTest, IsDecodedWholeOrRefusedAsUnreachable) {
+    const EncodedBodyCase &c = GetParam();
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(c.status) +
+                     " Status\r\nContent-Type: application/json\r\n"
+                     "Content-Encoding: " +
+                     c.encoding + "\r\nConnection: close\r\n";
+    if (c.pieces.size() > 1)
+        raw += "Transfer-Encoding: chunked\r\n\r\n" + chunked(c.pieces);
+    else
+        raw += "Content-Length: " + QByteArray::number(c.pieces.value(0).size()) + "\r\n\r\n" + c.pieces.value(0);
+    server.reply({raw});
+    std::string outcome;
+    try {
+        outcome = test::waitFor(client().me()).dump();
+    } catch (...) {
+        outcome = outcomeOf(std::current_exception());
+    }
+    EXPECT_EQ(outcome, c.outcome);
+}
+
+const std::string unreachable = "NetworkException: Could not reach Tavero. Check your connection.";
+const QByteArray userPart = R"({"user":{"name":)";
+const QByteArray namePart = R"("Asha"}})";
+const QByteArray twoMembers = gzipMember(userPart) + gzipMember(namePart);
+const QByteArray zlibStream = qCompress(userPart + namePart).mid(4);
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Bodies, EncodedBodyTest, ::testing::Values(
+    EncodedBodyCase{"OneMember", 200, "gzip", {gzipMember(userPart + namePart)}, R"({"user":{"name":"Asha"}})"},
+    EncodedBodyCase{"TwoMembers", 200, "gzip", {twoMembers}, R"({"user":{"name":"Asha"}})"},
+    EncodedBodyCase{"TwoMembersSplitInsideTheSecondHeader", 200, "gzip",
+                    {twoMembers.left(gzipMember(userPart).size() + 3), twoMembers.mid(gzipMember(userPart).size() + 3)},
+                    R"({"user":{"name":"Asha"}})"},
+    EncodedBodyCase{"AnEmptyMemberFirst", 200, "x-gzip", {gzipMember("") + gzipMember(userPart + namePart)}, R"({"user":{"name":"Asha"}})"},
+    EncodedBodyCase{"TrailingGarbage", 200, "gzip", {twoMembers + "garbage"}, unreachable},
+    EncodedBodyCase{"TrailingZeros", 200, "gzip", {twoMembers + QByteArray(8, '\0')}, unreachable},
+    EncodedBodyCase{"TrailingGzipMagicOnly", 200, "gzip", {twoMembers + "\x1f\x8b"}, unreachable},
+    EncodedBodyCase{"SecondMemberCutShort", 200, "gzip", {twoMembers.chopped(5)}, unreachable},
+    EncodedBodyCase{"SecondMemberCutShortChunked", 200, "gzip", {twoMembers.left(20), twoMembers.mid(20).chopped(9)}, unreachable},
+    EncodedBodyCase{"ZlibStreamFollowedByAnother", 200, "deflate", {zlibStream + zlibStream}, unreachable},
+    EncodedBodyCase{"GzipMemberFollowedByZlib", 200, "gzip", {gzipMember(userPart + namePart) + zlibStream}, unreachable},
+    EncodedBodyCase{"EmptyGzip", 200, "gzip", {""}, unreachable},
+    EncodedBodyCase{"EmptyBrotli", 200, "br", {""}, unreachable},
+    EncodedBodyCase{"EmptyDeflateOnAnError", 500, "deflate", {""}, unreachable},
+    EncodedBodyCase{"EmptyIdentity", 200, "identity", {""}, "{}"},
+    EncodedBodyCase{"NoContentDeclaringGzip", 204, "gzip", {""}, "{}"}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace tavero

@@ -1,5 +1,7 @@
+#include "api/text_form.h"
 #include "cache/local_cache.h"
 #include "core/failures.h"
+#include "core/json_text.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
@@ -127,6 +129,44 @@ TEST_F(LocalCacheTest, CorruptRowsFailTheirReadAndHarmNoOther) {
     EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("dashboard"))), TypeFailure);
     EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("token"))), TypeFailure);
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("venue"))))["name"], "Kept");
+}
+
+// A stored value nested deeper than the application reads fails its read like text that is
+// not JSON, and nothing recurses over it: at 300,000 levels a recursive parse, copy or
+// write would overflow the stack. A value at the deepest level read comes back whole.
+TEST_F(LocalCacheTest, AValueNestedTooDeeplyFailsItsReadAndOneAtTheLimitIsRead) {
+    const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string atLimit = R"({"stats":{"day":)" + arrays(maxJsonDepth - 2) + "}}";
+    test::waitFor(cache().db());
+    {
+        RawDatabase raw(temp.path());
+        const auto insert = [&raw](const char *key, const std::string &value) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(raw.db, "INSERT INTO kv VALUES (?, ?, 1)", -1, &statement, nullptr);
+            sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+            sqlite3_bind_text(statement, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << key;
+            sqlite3_finalize(statement);
+        };
+        insert("dashboard", R"({"stats":{"day":)" + arrays(300'000) + "}}");
+        insert("user", R"({"name":)" + arrays(maxJsonDepth) + "}");
+        insert("deepText", arrays(maxJsonDepth + 1));
+        insert("venue", atLimit);
+    }
+    const std::string tooDeep = "is nested too deeply to read.";
+    for (const char *key : {"dashboard", "user"}) {
+        try {
+            (void)test::waitFor(cache().getJson(QString::fromLatin1(key)));
+            ADD_FAILURE() << key << " was read";
+        } catch (const FormatFailure &failure) {
+            EXPECT_EQ(failure.what(), "The cached value of \"" + std::string(key) + "\" " + tooDeep);
+        }
+    }
+    EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("deepText"))), FormatFailure);
+    const std::optional<Json> venue = test::waitFor(cache().getJson(QStringLiteral("venue")));
+    ASSERT_TRUE(venue.has_value());
+    EXPECT_EQ(venue->dump(), atLimit);
+    EXPECT_EQ(textForm((*venue)["stats"]["day"]), QString::fromStdString(arrays(maxJsonDepth - 2)));
 }
 
 TEST_F(LocalCacheTest, OperationsStartedTogetherRunInTheOrderStarted) {

@@ -1,0 +1,259 @@
+#include "core/json_text.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tavero {
+
+JsonTextRefused::JsonTextRefused(Reason why)
+    : FormatFailure(why == Reason::TooDeep ? "The JSON text is nested too deeply to read." : "The text is not JSON."),
+      reason(why) {}
+
+namespace {
+
+using Reason = JsonTextRefused::Reason;
+
+// Whether arrays and objects in the text open deeper than we read; a scan of the bytes, so
+// that a text too deep for any parser is refused without one.
+bool nestedTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The simdjson value cannot be built exactly as nlohmann would: the text goes to the exact parser.
+struct NotHandled {};
+
+// Objects up to this many members find a repeated name by looking through the members built
+// so far (no allocation); wider ones through a hash of the names, so that building stays
+// linear in the members.
+constexpr std::size_t linearSearchMembers = 16;
+
+// Builds the document from nlohmann's parser's events, as its own builder does (a repeated
+// name keeps its first place and takes the last value), but finds the members of a wide
+// object through a hash of their names: its own builder looks each name up member by member.
+class ExactBuilder {
+public:
+    explicit ExactBuilder(Json &document) : m_document(document) {}
+
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(number_integer_t value) { return place(value); }
+    bool number_unsigned(number_unsigned_t value) { return place(value); }
+    bool number_float(number_float_t value, const string_t &) { return place(value); }
+    bool string(string_t &value) { return place(std::move(value)); }
+    bool binary(binary_t &) { return false; } // JSON text holds none
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t &name) {
+        Open &object = m_open.back();
+        auto &map = object.value->get_ref<Json::object_t &>();
+        if (object.places.empty() && map.size() < linearSearchMembers) {
+            const auto found = std::find_if(map.begin(), map.end(),
+                                            [&](const auto &entry) { return entry.first == name; });
+            if (found != map.end()) {
+                m_member = &found->second;
+                return true;
+            }
+        } else {
+            if (object.places.empty())
+                for (std::size_t i = 0; i < map.size(); ++i)
+                    object.places.emplace((map.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+            const auto [place, isNew] = object.places.try_emplace(name, map.size());
+            if (!isNew) {
+                m_member = &(map.begin() + static_cast<std::ptrdiff_t>(place->second))->second;
+                return true;
+            }
+        }
+        m_member = &map.emplace_back(std::move(name), nullptr).second;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    // An array or object still open; it is the last value of the one before it, which gains
+    // nothing until it closes, so the pointer stays valid.
+    struct Open {
+        Json *value;
+        std::unordered_map<std::string, std::size_t> places; // a wide object's names
+    };
+
+    // Where the next value goes: the root, the next element of an array, the member named last.
+    Json &slot() {
+        if (m_open.empty()) return m_document;
+        Json &container = *m_open.back().value;
+        if (container.is_array()) return container.get_ref<Json::array_t &>().emplace_back();
+        return *m_member;
+    }
+    template <typename Value> bool place(Value &&value) {
+        slot() = std::forward<Value>(value);
+        return true;
+    }
+    bool open(Json::value_t type) {
+        if (m_open.size() >= static_cast<std::size_t>(maxJsonDepth)) throw JsonTextRefused(Reason::TooDeep);
+        Json &value = slot();
+        value = Json(type);
+        m_open.push_back({&value, {}});
+        return true;
+    }
+    bool close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    Json &m_document;
+    std::vector<Open> m_open;
+    Json *m_member = nullptr;
+};
+
+// nlohmann's parser, after the depth scan: its verdict on any text is the rule, but for one
+// thing: it takes a NUL byte for the end of the text and ignores whatever follows, where
+// JSON text holds no NUL byte at all (one in a text is written \u0000).
+Json parseExactly(std::string_view text) {
+    if (nestedTooDeeply(text)) throw JsonTextRefused(Reason::TooDeep);
+    if (text.find('\0') != std::string_view::npos) throw JsonTextRefused(Reason::NotJson);
+    Json document;
+    ExactBuilder builder(document);
+    if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder)) throw JsonTextRefused(Reason::NotJson);
+    return document;
+}
+
+// Builds the document from simdjson's DOM in place: each value is constructed where it
+// ends up, arrays and objects reserved at their final size.
+class DocumentBuilder {
+public:
+    void build(simdjson::dom::element value, Json &out, int depth) {
+        using Type = simdjson::dom::element_type;
+        switch (value.type()) {
+        case Type::OBJECT:
+            if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
+            buildObject(value.get_object().value_unsafe(), out, depth);
+            return;
+        case Type::ARRAY: {
+            if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
+            const simdjson::dom::array items = value.get_array().value_unsafe();
+            out = Json(Json::value_t::array);
+            auto &list = out.get_ref<Json::array_t &>();
+            list.reserve(items.size());
+            for (const simdjson::dom::element item : items)
+                build(item, list.emplace_back(), depth);
+            return;
+        }
+        case Type::STRING: {
+            const std::string_view text = value.get_string().value_unsafe();
+            out = Json(Json::value_t::string);
+            out.get_ref<Json::string_t &>().assign(text.data(), text.size());
+            return;
+        }
+        case Type::INT64: {
+            const std::int64_t number = value.get_int64().value_unsafe();
+            if (number >= 0)
+                out = static_cast<std::uint64_t>(number);
+            else
+                out = number;
+            return;
+        }
+        case Type::UINT64:
+            out = value.get_uint64().value_unsafe();
+            return;
+        case Type::DOUBLE: {
+            const double number = value.get_double().value_unsafe();
+            // "-0" is an integer to nlohmann and a double here; "-0.0" a double to both.
+            if (number == 0 && std::signbit(number)) throw NotHandled{};
+            out = number;
+            return;
+        }
+        case Type::BOOL:
+            out = value.get_bool().value_unsafe();
+            return;
+        case Type::NULL_VALUE:
+            out = nullptr; // also over the earlier value of a repeated name
+            return;
+        }
+        throw NotHandled{};
+    }
+
+private:
+    void buildObject(simdjson::dom::object members, Json &out, int depth) {
+        out = Json(Json::value_t::object);
+        auto &map = out.get_ref<Json::object_t &>();
+        const std::size_t count = members.size();
+        map.reserve(count);
+        if (count <= linearSearchMembers) {
+            for (const simdjson::dom::key_value_pair field : members) {
+                const std::string_view key = field.key;
+                const auto found = std::find_if(map.begin(), map.end(),
+                                                [&](const auto &entry) { return entry.first == key; });
+                build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
+            }
+            return;
+        }
+        // The names stay in simdjson's buffer for as long as the document is being built.
+        std::unordered_map<std::string_view, std::size_t> places;
+        places.reserve(count);
+        for (const simdjson::dom::key_value_pair field : members) {
+            const std::string_view key = field.key;
+            const auto [place, isNew] = places.try_emplace(key, map.size());
+            build(field.value,
+                  isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
+                  depth);
+        }
+    }
+
+    // A new member named `key`, null until it is built; a repeated name's earlier value is
+    // replaced where it stands.
+    static Json &appendMember(Json::object_t &map, std::string_view key) {
+        return map
+            .emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                          std::forward_as_tuple())
+            .second;
+    }
+};
+
+} // namespace
+
+Json parseJsonText(std::string_view text) {
+    // A parser per text: its buffers are several times the text's size, too much to keep
+    // between the replies of a large desk.
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS) {
+        try {
+            Json document;
+            DocumentBuilder().build(root, document, 0);
+            return document;
+        } catch (const NotHandled &) {
+        }
+    }
+    return parseExactly(text);
+}
+
+} // namespace tavero

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/failures.h"
+#include "core/json.h"
+
+#include <string_view>
+
+namespace tavero {
+
+// The deepest nesting of arrays and objects this application reads. Replies and stored
+// values are small flat documents; a deeper one is refused before anything recurses over it
+// (writing, copying and comparing a Json all recurse, one stack frame per level).
+inline constexpr int maxJsonDepth = 256;
+
+// JSON text that parseJsonText does not read. Callers say whose text it was.
+class JsonTextRefused : public FormatFailure {
+public:
+    enum class Reason { NotJson, TooDeep };
+    explicit JsonTextRefused(Reason why);
+    Reason reason;
+};
+
+// Parses JSON text into the ordered document: exactly the value nlohmann's parser builds
+// from the same text (members in document order, a repeated name keeping its first place
+// and its last value, a non-negative integer unsigned, a negative one signed), and refused
+// exactly where that parser refuses it (and where the text holds a NUL byte, which that
+// parser takes for the end of the text), or where the value is nested deeper than
+// maxJsonDepth. simdjson builds the value when it can; what it refuses or cannot represent
+// identically goes to nlohmann's parser, whose verdict is the rule. Nothing recurses deeper
+// than maxJsonDepth, whatever the text.
+[[nodiscard]] Json parseJsonText(std::string_view text);
+
+} // namespace tavero
