@@ -33,10 +33,17 @@ Rectangle {
     T.StackView {
         id: pages
         anchors.fill: parent
+        // In the root's focus chain from the start: a screen made before the stack took in its
+        // first item still gets the focus it asks for.
+        focus: true
 
-        initialItem: Item {
-            // Back on the slot's screen after a page closed: its focus returns to where it was.
-            T.StackView.onActivated: app.restoreScreenFocus(slot.item)
+        // A silent focus scope: while one screen replaces another in the slot, the focus rests
+        // here unannounced, and the page stack hands it straight back to the screen's control.
+        initialItem: SilentFocusScope {
+            focus: true // the stack's focus, also before the stack takes this item in
+            // Back on the slot's screen after a page closed: its focus returns to where it was,
+            // from the start of the slide, so it passes from the page's control to the screen's.
+            T.StackView.onActivating: app.restoreScreenFocus(slot.item)
             Loader {
                 id: slot
                 anchors.fill: parent
