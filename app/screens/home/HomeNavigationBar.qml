@@ -30,7 +30,8 @@ Rectangle {
         const next = fromIndex + step
         if (next < 0 || next >= destinations.length) return
         homeState.selectedTab = next
-        (destinationRepeater.itemAt(next) as Item).forceActiveFocus(Qt.TabFocusReason)
+        const destination = destinationRepeater.itemAt(next) as Item
+        destination.forceActiveFocus(Qt.TabFocusReason)
     }
 
     Row {

@@ -55,12 +55,11 @@ Rectangle {
         session: screen.session
     }
 
-    Flickable {
+    ScrollingColumn {
         id: scroller
+        objectName: "loginScroller"
         anchors.fill: parent
-        contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 48)
-        boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: column

@@ -53,15 +53,14 @@ SilentFocusScope {
         onBackClicked: form.close()
     }
 
-    Flickable {
+    ScrollingColumn {
         id: scroller
+        objectName: "signupScroller"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        contentWidth: width
         contentHeight: column.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         ColumnLayout {

@@ -33,8 +33,10 @@ T.TabBar {
     function selectNext(fromIndex, step) {
         const next = fromIndex + step
         if (next < 0 || next >= count) return
-        setCurrentIndex(next)
+        // Focus first: the list under the tabs gives its current tab the focus too, for
+        // "other" reasons, which would leave the tab without its ring.
         itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+        setCurrentIndex(next)
     }
 
     contentItem: ListView {

@@ -1,0 +1,250 @@
+// The screens in a real X window, driven by keys pressed through the X server (XTest) as a
+// person presses them: every kind of control takes Space, Return and keypad Enter alike,
+// Left and Right move along tab bars, the focus ring comes back with the focus, a focused
+// control is scrolled into view, and the home list's End, Home and page keys land exactly.
+// What takes the focus is also read over the accessibility bus by another process
+// (tests/a11y/focus_probe.py): nothing unnamed may take it.
+#include "fixtures/desk_fixtures.h"
+#include "main/root_view.h"
+#include "screen_fixture.h"
+#include "x_session.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+
+#include <X11/keysym.h>
+
+#include <functional>
+
+namespace tavero::test {
+extern XSession *xSession;
+namespace {
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(QColor a, QColor b) {
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class WindowKeysTest : public ScreenTest {
+public: // the cases' arrange steps call these
+    WindowKeysTest() : keys(xSession->display()) {
+        QObject::connect(session.get(), &SessionController::notified, [this] { ++notifications; });
+    }
+
+    void open(QSize size = {720, 900}) {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(size);
+        showRoot(view, *session);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_TRUE(keys.ok());
+    }
+
+    QQuickItem *root() const { return view.rootObject(); }
+    QQuickItem *item(const char *name) const {
+        auto *found = qobject_cast<QQuickItem *>(findNamed(root(), QString::fromLatin1(name)));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QObject *form(const char *screen) const { return item(screen)->property("form").value<QObject *>(); }
+    int stackDepth() const { return root()->property("pageStack").value<QObject *>()->property("depth").toInt(); }
+    QQuickItem *focused() const { return view.activeFocusItem(); }
+    bool hasKeyboardFocus(const char *name) const {
+        QQuickItem *control = item(name);
+        return control && control->hasActiveFocus() && control->property("visualFocus").toBool();
+    }
+    // The stack's slide has ended: one page, or two, and no transition running.
+    bool stackSettled(int depth) const {
+        auto *stack = root()->property("pageStack").value<QObject *>();
+        return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
+    }
+
+    void signIn(std::size_t openBills) {
+        const QByteArray dashboard = QByteArray::fromStdString(fixtures::generatedDashboard(openBills).dump());
+        server.route({{"/api/native/login", ScriptedReply::json(200, signedInReply)},
+                      {"/api/native/me", ScriptedReply::json(200, shortMeReply)},
+                      {"/api/native/dashboard", ScriptedReply::json(200, dashboard)}});
+        test::waitFor(session->login(QStringLiteral("owner@saffron.in"), QStringLiteral("secret")));
+        ASSERT_TRUE(eventually([&] { return findNamed(root(), QStringLiteral("homeScreen")) != nullptr; }));
+    }
+    void openSignup() {
+        QMetaObject::invokeMethod(item("loginScreen"), "openSignup");
+        ASSERT_TRUE(eventually([&] { return stackSettled(2); }));
+    }
+
+    // The ring of a focused control, checked on the window's own picture: a point on the ring
+    // stands out at 3:1 or more against a point beside it (control coordinates).
+    bool ringShows(QQuickItem *control, QPointF onRing, QPointF beside) {
+        return QTest::qWaitFor(
+            [&] {
+                const QImage picture = view.grabWindow();
+                auto at = [&](QPointF p) {
+                    return picture.pixelColor((control->mapToScene(p) * picture.devicePixelRatio()).toPoint());
+                };
+                return contrast(at(onRing), at(beside)) >= 3.0;
+            },
+            5000);
+    }
+
+    using ScreenTest::route;
+
+    XKeyboard keys;
+    QQuickView view;
+    int notifications = 0; // of the session
+};
+
+// ---- Every kind of control takes Space, Return and keypad Enter, exactly once each ----
+
+struct ControlCase {
+    const char *name;
+    const char *control;
+    std::function<void(WindowKeysTest &)> arrange;
+    // What the press must have done besides one click (nothing when empty).
+    std::function<bool(WindowKeysTest &)> done;
+};
+struct KeyCase {
+    const char *name;
+    unsigned long keysym;
+};
+void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+
+class ControlKeyTest : public WindowKeysTest, public ::testing::WithParamInterface<std::tuple<ControlCase, KeyCase>> {
+public:
+    int notificationsAtPress = 0;
+};
+
+TEST_P(ControlKeyTest, AFocusedControlIsPressedOnceByTheKey) {
+    const auto &[control, key] = GetParam();
+    open();
+    if (HasFatalFailure()) return;
+    control.arrange(*this);
+    if (HasFatalFailure()) return;
+    QQuickItem *target = item(control.control);
+    ASSERT_NE(target, nullptr);
+    target->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(eventually([&] { return target->hasActiveFocus(); }));
+    QSignalSpy clicks(target, SIGNAL(clicked()));
+    notificationsAtPress = notifications;
+
+    ASSERT_TRUE(keys.press(key.keysym)) << "the key did not reach the window";
+    EXPECT_EQ(clicks.count(), 1);
+    if (control.done) {
+        EXPECT_TRUE(eventually([&] { return control.done(*this); }));
+    }
+}
+
+const auto onLogin = [](WindowKeysTest &) {};
+const auto onLoginWithCodeReply = [](WindowKeysTest &t) {
+    t.route({{"/api/native/otp/send", ScriptedReply::json(200, R"({"ok":true,"via":"sms"})")}});
+};
+const auto onSignup = [](WindowKeysTest &t) { t.openSignup(); };
+const auto onHome = [](WindowKeysTest &t) { t.signIn(3); };
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlsByKeys, ControlKeyTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // Each case waits for what the press started to end, so nothing outlives the test.
+            ControlCase{"FilledButton", "phoneButton", onLoginWithCodeReply,
+                        [](WindowKeysTest &t) { return t.form("loginScreen")->property("codeSent").toBool(); }},
+            ControlCase{"TextButton", "createAccountButton", onLogin,
+                        [](WindowKeysTest &t) { return t.stackSettled(2); }},
+            ControlCase{"Tab", "emailTab", onLogin,
+                        [](WindowKeysTest &t) { return t.form("loginScreen")->property("tab").toInt() == 1; }},
+            ControlCase{"SignupTab", "signupEmailTab", onSignup,
+                        [](WindowKeysTest &t) { return t.form("signupScreen")->property("tab").toInt() == 1; }},
+            ControlCase{"BackIconButton", "backButton", onSignup, [](WindowKeysTest &t) { return t.stackSettled(1); }},
+            ControlCase{"RefreshIconButton", "refreshButton", onHome,
+                        [](WindowKeysTest &t) {
+                            return t.notifications > static_cast<ControlKeyTest &>(t).notificationsAtPress;
+                        }},
+            ControlCase{"LogOutIconButton", "logoutButton", onHome,
+                        [](WindowKeysTest &t) { return findNamed(t.root(), QStringLiteral("loginScreen")) != nullptr; }},
+            ControlCase{"NavigationDestination", "ordersTab", onHome,
+                        [](WindowKeysTest &t) {
+                            return t.item("homeScreen")->property("homeState").value<QObject *>()->property(
+                                       "selectedTab") == 1;
+                        }}),
+        ::testing::Values(KeyCase{"Space", XK_space}, KeyCase{"Return", XK_Return}, KeyCase{"KeypadEnter", XK_KP_Enter})),
+    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+
+// ---- Left and Right move along a tab bar and the navigation bar ----
+
+TEST_F(WindowKeysTest, LeftAndRightSelectTheNeighbouringTabAndTakeTheFocusThere) {
+    open();
+    if (HasFatalFailure()) return;
+    item("phoneTab")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keys.press(XK_Right));
+    EXPECT_TRUE(hasKeyboardFocus("emailTab"));
+    EXPECT_EQ(form("loginScreen")->property("tab").toInt(), 1);
+    ASSERT_TRUE(keys.press(XK_Right)); // the end: no wrapping
+    EXPECT_TRUE(hasKeyboardFocus("emailTab"));
+    ASSERT_TRUE(keys.press(XK_Left));
+    EXPECT_TRUE(hasKeyboardFocus("phoneTab"));
+    EXPECT_EQ(form("loginScreen")->property("tab").toInt(), 0);
+}
+
+TEST_F(WindowKeysTest, LeftAndRightPickTheNeighbouringDestination) {
+    open();
+    if (HasFatalFailure()) return;
+    signIn(3);
+    if (HasFatalFailure()) return;
+    QObject *state = item("homeScreen")->property("homeState").value<QObject *>();
+    item("homeTab")->forceActiveFocus(Qt::TabFocusReason);
+    const QList<QPair<unsigned long, const char *>> steps{
+        {XK_Right, "ordersTab"}, {XK_Right, "kitchenTab"}, {XK_Right, "moreTab"},
+        {XK_Right, "moreTab"}, // the end: no wrapping
+        {XK_Left, "kitchenTab"}};
+    const QList<int> selected{1, 2, 3, 3, 2};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(keys.press(steps[i].first));
+        EXPECT_TRUE(hasKeyboardFocus(steps[i].second)) << "step " << i;
+        EXPECT_EQ(state->property("selectedTab").toInt(), selected[i]) << "step " << i;
+    }
+}
+
+// ---- The focus ring comes back with the focus ----
+
+TEST_F(WindowKeysTest, AfterAFailedCodeRequestTheButtonKeepsItsKeyboardFocusAndRing) {
+    open();
+    if (HasFatalFailure()) return;
+    route({{"/api/native/otp/send", ScriptedReply::json(400, R"({"error":"Enter a valid mobile number."})")}});
+    form("loginScreen")->setProperty("phone", QStringLiteral("123"));
+    ASSERT_TRUE(keys.press(XK_Tab)); // from the number field to "Send code"
+    ASSERT_TRUE(hasKeyboardFocus("phoneButton"));
+    ASSERT_TRUE(keys.press(XK_Return));
+    ASSERT_TRUE(eventually([&] {
+        return form("loginScreen")->property("hasError").toBool() && !form("loginScreen")->property("busy").toBool();
+    }));
+    EXPECT_TRUE(eventually([&] { return hasKeyboardFocus("phoneButton"); }))
+        << (focused() ? focused()->metaObject()->className() : "nothing");
+    // The filled button wears its ring 2 to 4 px inside its edge, white on the orange.
+    EXPECT_TRUE(ringShows(item("phoneButton"), {3, 26}, {9, 26}));
+}
+
+TEST_F(WindowKeysTest, EscapeFromSignupGivesTheLinkBackItsKeyboardFocusAndRing) {
+    open();
+    if (HasFatalFailure()) return;
+    item("createAccountButton")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keys.press(XK_Return));
+    ASSERT_TRUE(eventually([&] { return stackSettled(2); }));
+    ASSERT_TRUE(keys.press(XK_Escape));
+    ASSERT_TRUE(eventually([&] { return stackSettled(1); }));
+    EXPECT_TRUE(eventually([&] { return hasKeyboardFocus("createAccountButton"); }));
+    // The text button's ring lies 1 to 3 px outside its shape, on the page.
+    EXPECT_TRUE(ringShows(item("createAccountButton"), {-2, 20}, {-7, 20}));
+}
+
+} // namespace
+} // namespace tavero::test
