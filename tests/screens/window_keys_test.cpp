@@ -246,5 +246,174 @@ TEST_F(WindowKeysTest, EscapeFromSignupGivesTheLinkBackItsKeyboardFocusAndRing) 
     EXPECT_TRUE(ringShows(item("createAccountButton"), {-2, 20}, {-7, 20}));
 }
 
+// ---- A focused control is in view, ring included; the form columns show they scroll ----
+
+struct FoldCase {
+    const char *name;
+    QSize window;
+    bool signup = false;
+};
+void PrintTo(const FoldCase &c, std::ostream *os) { *os << c.name; }
+
+class FocusInViewTest : public WindowKeysTest, public ::testing::WithParamInterface<FoldCase> {
+public:
+    // The control and its ring (3 px outside it) lie wholly inside the scrolling area.
+    static bool inView(QQuickItem *control, QQuickItem *area) {
+        const QRectF ring = control->mapRectToItem(area, QRectF(-3, -3, control->width() + 6, control->height() + 6));
+        return ring.top() >= 0 && ring.bottom() <= area->height();
+    }
+};
+
+TEST_P(FocusInViewTest, TabAndShiftTabKeepTheFocusedControlInViewAfterAWrongCode) {
+    const FoldCase &c = GetParam();
+    open(c.window);
+    if (HasFatalFailure()) return;
+    const char *screen = c.signup ? "signupScreen" : "loginScreen";
+    const char *last = c.signup ? "signupButton" : "createAccountButton";
+    if (c.signup) openSignup();
+    if (HasFatalFailure()) return;
+    // A code sent, then refused: the error and the notice both show.
+    route({{"/api/native/otp/send", ScriptedReply::json(200, R"({"ok":true,"via":"dev","devCode":"246810"})")},
+           {"/api/native/otp/verify", ScriptedReply::json(400, R"({"error":"That code has expired."})")},
+           {"/api/native/otp/register", ScriptedReply::json(400, R"({"error":"That code has expired."})")}});
+    form(screen)->setProperty("phone", QStringLiteral("9876543210"));
+    QMetaObject::invokeMethod(form(screen), "sendPhoneCode");
+    ASSERT_TRUE(eventually([&] { return form(screen)->property("codeSent").toBool(); }));
+    form(screen)->setProperty("code", QStringLiteral("111111"));
+    QMetaObject::invokeMethod(form(screen), c.signup ? "verifyThenRegister" : "verifyPhoneCode");
+    ASSERT_TRUE(eventually([&] {
+        return form(screen)->property("hasError").toBool() && form(screen)->property("hasNotice").toBool() &&
+               !form(screen)->property("busy").toBool();
+    }));
+    QQuickItem *area = item(c.signup ? "signupScroller" : "loginScroller");
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->property("contentHeight").toReal(), area->height()) << "the window is not short enough";
+    QQuickItem *indicator = qobject_cast<QQuickItem *>(findNamed(area, QStringLiteral("scrollIndicator")));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible()) << "no sign that the column scrolls";
+
+    // Forward to the last control, then back to the first field: each one in view.
+    QStringList visited;
+    for (int press = 0; press < 12 && !item(last)->hasActiveFocus(); ++press) {
+        ASSERT_TRUE(keys.press(XK_Tab));
+        ASSERT_NE(focused(), nullptr);
+        visited << focused()->objectName();
+        EXPECT_TRUE(inView(focused(), area)) << visited.join(QLatin1Char(' ')).toStdString();
+    }
+    ASSERT_TRUE(item(last)->hasActiveFocus()) << visited.join(QLatin1Char(' ')).toStdString();
+    const char *first = c.signup ? "nameField" : "phoneField";
+    for (int press = 0; press < 12 && !item(first)->hasActiveFocus(); ++press) {
+        ASSERT_TRUE(keys.press({XK_Shift_L, XK_Tab}));
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_TRUE(inView(focused(), area)) << focused()->objectName().toStdString();
+    }
+    EXPECT_TRUE(item(first)->hasActiveFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FocusInViewTest,
+                         ::testing::Values(FoldCase{"Login800x600", {800, 600}}, FoldCase{"Login420x640", {420, 640}},
+                                           // A 1920 x 1080 screen at scale 2 gives the window 960 x 540.
+                                           FoldCase{"Signup960x540", {960, 540}, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The home list's End, Home and page keys land exactly ----
+
+class HomeListKeysTest : public WindowKeysTest {
+public:
+    void SetUp() override {
+        open();
+        if (HasFatalFailure()) return;
+        signIn(500);
+        if (HasFatalFailure()) return;
+        item("homeScreen")->property("homeState").value<QObject *>()->setProperty("selectedTab", 1); // Orders
+        list = item("homeList");
+        ASSERT_TRUE(eventually([&] { return list->property("count").toInt() == 501; })); // heading + bills
+    }
+    // The bill row of `table` (T1 ... T500) as the list shows it: the delegate the list holds
+    // for its index (the heading is row 0), or none while it is not laid out.
+    QQuickItem *row(const QString &table) const {
+        QQuickItem *shown = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown),
+                                  Q_ARG(int, table.mid(1).toInt()));
+        return shown && shown->isVisible() && shown->property("title").toString() == table ? shown : nullptr;
+    }
+    // Where a row lies in the list's own view.
+    QRectF inList(QQuickItem *shown) const { return shown->mapRectToItem(list, shown->boundingRect()); }
+    bool wholeInView(const QString &table) const {
+        QQuickItem *shown = row(table);
+        return shown && inList(shown).top() >= 0 && inList(shown).bottom() <= list->height();
+    }
+    qreal contentY() const { return list->property("contentY").toReal(); }
+    // Draws two more frames, so that the rows just laid out have settled as they are shown.
+    void drawTwice() {
+        QSignalSpy frames(&view, &QQuickWindow::frameSwapped);
+        for (int frame = 0; frame < 2; ++frame) {
+            const qsizetype before = frames.count();
+            view.update();
+            ASSERT_TRUE(eventually([&] { return frames.count() > before; }));
+        }
+    }
+    // The heading of the bills, when it is shown.
+    QQuickItem *heading() const {
+        QQuickItem *shown = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, 0));
+        return shown && shown->isVisible() && shown->property("title").toString() == QStringLiteral("Open bills (500)")
+                   ? shown
+                   : nullptr;
+    }
+    // The list shows its very top: the heading, one top margin below the list's edge.
+    bool atExactTop() const {
+        QQuickItem *shown = heading();
+        return shown && qFuzzyCompare(inList(shown).top(), list->property("topMargin").toReal());
+    }
+    // The list shows its very end: the last bill whole, at most its gap and the bottom margin
+    // above the list's bottom edge.
+    bool atExactEnd() const {
+        QQuickItem *last = row(QStringLiteral("T500"));
+        if (!last || !wholeInView(QStringLiteral("T500"))) return false;
+        return list->height() - inList(last).bottom() <= list->property("bottomMargin").toReal() + 12;
+    }
+
+    QQuickItem *list = nullptr;
+};
+
+TEST_F(HomeListKeysTest, OneEndShowsTheLastBillsWholeAndOneHomeTheHeadingAtTheTop) {
+    ASSERT_TRUE(keys.press(XK_End));
+    drawTwice();
+    for (const char *table : {"T498", "T499", "T500"}) EXPECT_TRUE(wholeInView(QString::fromLatin1(table))) << table;
+    EXPECT_TRUE(atExactEnd());
+    ASSERT_TRUE(keys.press(XK_Home));
+    drawTwice();
+    EXPECT_TRUE(atExactTop());
+}
+
+// Rows are placed by estimate where none is laid out, so the list's own coordinates can
+// shift when rows appear: the ends are checked by the rows shown, a page by the move.
+TEST_F(HomeListKeysTest, PageDownAndPageUpMoveByAPageAndStopExactlyAtTheEnds) {
+    const qreal page = list->height() - 48;
+    const qreal top = contentY();
+    ASSERT_TRUE(keys.press(XK_Next));
+    EXPECT_DOUBLE_EQ(contentY(), top + page);
+    ASSERT_TRUE(keys.press(XK_Prior));
+    drawTwice();
+    EXPECT_TRUE(atExactTop());
+    ASSERT_TRUE(keys.press(XK_Prior)); // at the top already: stays
+    drawTwice();
+    EXPECT_TRUE(atExactTop());
+
+    ASSERT_TRUE(keys.press(XK_End));
+    drawTwice();
+    const qreal end = contentY();
+    ASSERT_TRUE(keys.press(XK_Prior));
+    EXPECT_DOUBLE_EQ(contentY(), end - page);
+    // From a page above the end, Page Down stops at the exact end, as End does; again: stays.
+    ASSERT_TRUE(keys.press(XK_Next));
+    drawTwice();
+    EXPECT_TRUE(atExactEnd());
+    ASSERT_TRUE(keys.press(XK_Next));
+    drawTwice();
+    EXPECT_TRUE(atExactEnd());
+}
+
 } // namespace
 } // namespace tavero::test

@@ -46,6 +46,7 @@ Flickable {
 
     T.ScrollIndicator.vertical: T.ScrollIndicator {
         id: indicator
+        objectName: "scrollIndicator"
         parent: scroller
         anchors.top: scroller.top
         anchors.right: scroller.right

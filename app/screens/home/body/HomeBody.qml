@@ -74,15 +74,38 @@ Item {
         const end = last ? last.y + last.height : list.originY + list.contentHeight
         return Math.max(topEnd(), end + list.bottomMargin - list.height)
     }
+    // A move that reaches an end holds that end (1 the bottom, -1 the top) while the rows
+    // laid out there settle: rows just made can still change the list's extent once drawn.
+    // The hold ends with the next move of the list, by key or by hand, or a new set of rows.
+    property int heldEnd: 0
+    property bool placing: false
     function scrollTo(y) {
         // Each pass lays out the rows at the new place, which may correct an estimated end;
-        // two passes settle it once the end row is laid out, a third is to spare.
+        // two passes settle it once the end row is laid out, a third is to spare. A move that
+        // reaches an end goes to that end, wherever laying out the rows there puts it.
+        let to = y
+        placing = true
         for (let pass = 0; pass < 3; ++pass) {
-            const target = Math.max(topEnd(), Math.min(y, bottomEnd()))
-            if (list.contentY === target) return
+            if (to >= bottomEnd()) to = Infinity
+            else if (to <= topEnd()) to = -Infinity
+            const target = Math.max(topEnd(), Math.min(to, bottomEnd()))
+            if (list.contentY === target) break
             list.contentY = target
             list.forceLayout()
         }
+        placing = false
+        heldEnd = to === Infinity ? 1 : to === -Infinity ? -1 : 0
+    }
+    function holdEnd() {
+        if (heldEnd !== 0 && !placing) scrollTo(heldEnd > 0 ? Infinity : -Infinity)
+    }
+    Connections {
+        target: list
+        function onContentHeightChanged() { body.holdEnd() }
+        function onOriginYChanged() { body.holdEnd() }
+        function onHeightChanged() { body.holdEnd() }
+        function onMovementStarted() { body.heldEnd = 0 }
+        function onCountChanged() { body.heldEnd = 0 }
     }
     function scrollByKey(key) {
         switch (key) {
