@@ -84,6 +84,14 @@ Rectangle {
         if (screenKind === shownKind)
             return
         shownKind = screenKind
+        // The screen that goes may hold the focus: it rests on the silent scope around the
+        // slot while the next screen is made (not on the page stack, which a screen reader
+        // would announce), and the next screen then takes it or the slot gets it back.
+        slot.focus = false
+        showKind()
+        slot.focus = true
+    }
+    function showKind() {
         if (screenKind === "failure")
             slot.setSource(Qt.resolvedUrl("StartupFailure.qml"), { reason: startupFailure, filePath: startupFailureFile })
         else if (screenKind === "splash")

@@ -151,33 +151,60 @@ const auto onLoginWithCodeReply = [](WindowKeysTest &t) {
 const auto onSignup = [](WindowKeysTest &t) { t.openSignup(); };
 const auto onHome = [](WindowKeysTest &t) { t.signIn(3); };
 
-INSTANTIATE_TEST_SUITE_P(
-    ControlsByKeys, ControlKeyTest,
-    ::testing::Combine(
-        ::testing::Values(
-            // Each case waits for what the press started to end, so nothing outlives the test.
-            ControlCase{"FilledButton", "phoneButton", onLoginWithCodeReply,
-                        [](WindowKeysTest &t) { return t.form("loginScreen")->property("codeSent").toBool(); }},
-            ControlCase{"TextButton", "createAccountButton", onLogin,
-                        [](WindowKeysTest &t) { return t.stackSettled(2); }},
-            ControlCase{"Tab", "emailTab", onLogin,
-                        [](WindowKeysTest &t) { return t.form("loginScreen")->property("tab").toInt() == 1; }},
-            ControlCase{"SignupTab", "signupEmailTab", onSignup,
-                        [](WindowKeysTest &t) { return t.form("signupScreen")->property("tab").toInt() == 1; }},
-            ControlCase{"BackIconButton", "backButton", onSignup, [](WindowKeysTest &t) { return t.stackSettled(1); }},
-            ControlCase{"RefreshIconButton", "refreshButton", onHome,
-                        [](WindowKeysTest &t) {
-                            return t.notifications > static_cast<ControlKeyTest &>(t).notificationsAtPress;
-                        }},
-            ControlCase{"LogOutIconButton", "logoutButton", onHome,
-                        [](WindowKeysTest &t) { return findNamed(t.root(), QStringLiteral("loginScreen")) != nullptr; }},
-            ControlCase{"NavigationDestination", "ordersTab", onHome,
-                        [](WindowKeysTest &t) {
-                            return t.item("homeScreen")->property("homeState").value<QObject *>()->property(
-                                       "selectedTab") == 1;
-                        }}),
-        ::testing::Values(KeyCase{"Space", XK_space}, KeyCase{"Return", XK_Return}, KeyCase{"KeypadEnter", XK_KP_Enter})),
-    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+INSTANTIATE_TEST_SUITE_P(ControlsByKeys, ControlKeyTest,
+                         ::
+                             testing::Combine(::testing::
+                                                  Values(
+                                                      // Each case waits for what the press started to end, so nothing
+                                                      // outlives the test.
+                                                      ControlCase{"FilledButton", "phoneButton", onLoginWithCodeReply,
+                                                                  [](WindowKeysTest &t) {
+                                                                      return t.form("loginScreen")
+                                                                          ->property("codeSent")
+                                                                          .toBool();
+                                                                  }},
+                                                      ControlCase{"TextButton", "createAccountButton", onLogin,
+                                                                  [](WindowKeysTest &t) { return t.stackSettled(2); }},
+                                                      ControlCase{
+                                                          "Tab", "emailTab", onLogin,
+                                                          [](WindowKeysTest &t) {
+                                                              return t.form("loginScreen")->property("tab").toInt() ==
+                                                                     1;
+                                                          }},
+                                                      ControlCase{
+                                                          "SignupTab", "signupEmailTab", onSignup,
+                                                          [](WindowKeysTest &t) {
+                                                              return t.form("signupScreen")->property("tab").toInt() ==
+                                                                     1;
+                                                          }},
+                                                      ControlCase{"BackIconButton", "backButton", onSignup,
+                                                                  [](WindowKeysTest &t) { return t.stackSettled(1); }},
+                                                      ControlCase{"RefreshIconButton", "refreshButton", onHome,
+                                                                  [](WindowKeysTest &t) {
+                                                                      return t.notifications >
+                                                                             static_cast<ControlKeyTest &>(t)
+                                                                                 .notificationsAtPress;
+                                                                  }},
+                                                      ControlCase{"LogOutIconButton", "logoutButton", onHome,
+                                                                  [](WindowKeysTest &t) {
+                                                                      return findNamed(t.root(),
+                                                                                       QStringLiteral("loginScreen")) !=
+                                                                             nullptr;
+                                                                  }},
+                                                      ControlCase{
+                                                          "NavigationDestination", "ordersTab", onHome,
+                                                          [](WindowKeysTest &t) {
+                                                              return t.item("homeScreen")
+                                                                         ->property("homeState")
+                                                                         .value<QObject *>()
+                                                                         ->property("selectedTab") == 1;
+                                                          }}),
+                                              ::testing::Values(KeyCase{"Space", XK_space},
+                                                                KeyCase{"Return", XK_Return},
+                                                                KeyCase{"KeypadEnter", XK_KP_Enter})),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 // ---- Left and Right move along a tab bar and the navigation bar ----
 
@@ -202,10 +229,11 @@ TEST_F(WindowKeysTest, LeftAndRightPickTheNeighbouringDestination) {
     if (HasFatalFailure()) return;
     QObject *state = item("homeScreen")->property("homeState").value<QObject *>();
     item("homeTab")->forceActiveFocus(Qt::TabFocusReason);
-    const QList<QPair<unsigned long, const char *>> steps{
-        {XK_Right, "ordersTab"}, {XK_Right, "kitchenTab"}, {XK_Right, "moreTab"},
-        {XK_Right, "moreTab"}, // the end: no wrapping
-        {XK_Left, "kitchenTab"}};
+    const QList<QPair<unsigned long, const char *>> steps{{XK_Right, "ordersTab"},
+                                                          {XK_Right, "kitchenTab"},
+                                                          {XK_Right, "moreTab"},
+                                                          {XK_Right, "moreTab"}, // the end: no wrapping
+                                                          {XK_Left, "kitchenTab"}};
     const QList<int> selected{1, 2, 3, 3, 2};
     for (qsizetype i = 0; i < steps.size(); ++i) {
         ASSERT_TRUE(keys.press(steps[i].first));
@@ -380,7 +408,8 @@ public:
 TEST_F(HomeListKeysTest, OneEndShowsTheLastBillsWholeAndOneHomeTheHeadingAtTheTop) {
     ASSERT_TRUE(keys.press(XK_End));
     drawTwice();
-    for (const char *table : {"T498", "T499", "T500"}) EXPECT_TRUE(wholeInView(QString::fromLatin1(table))) << table;
+    for (const char *table : {"T498", "T499", "T500"})
+        EXPECT_TRUE(wholeInView(QString::fromLatin1(table))) << table;
     EXPECT_TRUE(atExactEnd());
     ASSERT_TRUE(keys.press(XK_Home));
     drawTwice();
@@ -413,6 +442,107 @@ TEST_F(HomeListKeysTest, PageDownAndPageUpMoveByAPageAndStopExactlyAtTheEnds) {
     ASSERT_TRUE(keys.press(XK_Next));
     drawTwice();
     EXPECT_TRUE(atExactEnd());
+}
+
+// ---- Over the accessibility bus, from another process: nothing unnamed takes the focus ----
+
+// tests/a11y/focus_probe.py in a process of its own: every focus gain the bus carries.
+class FocusProbe {
+public:
+    bool start() {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVERO_FOCUS_PROBE)});
+        return m_process.waitForStarted(10000) && QTest::qWaitFor([&] { return read(), m_ready; }, 20000);
+    }
+    ~FocusProbe() {
+        m_process.closeWriteChannel(); // the probe ends when its input closes
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+    }
+    FocusProbe() = default;
+    FocusProbe(const FocusProbe &) = delete;
+    FocusProbe &operator=(const FocusProbe &) = delete;
+
+    // Each focus gain heard so far: "role: name".
+    const QStringList &heard() { return read(), m_heard; }
+    void forget() { read(), m_heard.clear(); }
+    bool hasHeard(const QString &name) {
+        return std::any_of(heard().begin(), heard().end(),
+                           [&](const QString &line) { return line.endsWith(": " + name); });
+    }
+
+private:
+    void read() {
+        while (m_process.canReadLine()) {
+            const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
+            if (line.value(QStringLiteral("ready")).toBool())
+                m_ready = true;
+            else
+                m_heard << line.value(QStringLiteral("role")).toString() + QStringLiteral(": ") +
+                               line.value(QStringLiteral("name")).toString();
+        }
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+    QStringList m_heard;
+};
+
+bool probeCanRun() {
+    QProcess check;
+    check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+    return xSession->hasBus() && check.waitForFinished(20000) && check.exitStatus() == QProcess::NormalExit &&
+           check.exitCode() == 0;
+}
+
+TEST_F(WindowKeysTest, OverTheBusNothingUnnamedTakesTheFocusAndSignInLandsOnTheDesk) {
+    if (!probeCanRun()) GTEST_SKIP() << "skipped: no session bus or no python3-pyatspi here";
+    open();
+    if (HasFatalFailure()) return;
+    FocusProbe probe;
+    ASSERT_TRUE(probe.start()) << "the probe did not start";
+    // The application learns of a new listener on the bus in its own time: move the focus
+    // between two named controls until the probe hears it.
+    bool heard = false;
+    for (int attempt = 0; attempt < 40 && !heard; ++attempt) {
+        item(attempt % 2 ? "phoneTab" : "emailTab")->forceActiveFocus(Qt::TabFocusReason);
+        heard = QTest::qWaitFor([&] { return !probe.heard().isEmpty(); }, 500);
+    }
+    ASSERT_TRUE(heard) << "the probe hears no focus";
+    item("phoneField")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(eventually([&] { return probe.hasHeard(QStringLiteral("Mobile number")); }));
+    probe.forget();
+
+    // A refused code request, by keys.
+    route({{"/api/native/otp/send", ScriptedReply::json(400, R"({"error":"Enter a valid mobile number."})")}});
+    form("loginScreen")->setProperty("phone", QStringLiteral("123"));
+    ASSERT_TRUE(keys.press(XK_Tab));
+    ASSERT_TRUE(keys.press(XK_Return));
+    ASSERT_TRUE(eventually([&] {
+        return form("loginScreen")->property("hasError").toBool() && !form("loginScreen")->property("busy").toBool();
+    }));
+    // The signup page opened and closed by keys.
+    ASSERT_TRUE(keys.press(XK_Tab));
+    ASSERT_TRUE(hasKeyboardFocus("createAccountButton"));
+    ASSERT_TRUE(keys.press(XK_Return));
+    ASSERT_TRUE(eventually([&] { return stackSettled(2); }));
+    ASSERT_TRUE(keys.press(XK_Escape));
+    ASSERT_TRUE(eventually([&] { return stackSettled(1); }));
+    // Then signed in: the home screen's list has the focus.
+    signIn(3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return probe.hasHeard(QStringLiteral("Desk")); }))
+        << probe.heard().join(" | ").toStdString();
+
+    const QStringList expected{"push button: Send code",
+                               "push button: Send code",
+                               "push button: Create a restaurant account",
+                               "text: Your name",
+                               "push button: Create a restaurant account",
+                               "list: Desk"};
+    QStringList named = probe.heard();
+    for (const QString &line : named)
+        EXPECT_FALSE(line.endsWith(QStringLiteral(": "))) << line.toStdString();
+    EXPECT_EQ(named, expected) << named.join(" | ").toStdString();
 }
 
 } // namespace

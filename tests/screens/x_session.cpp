@@ -77,10 +77,13 @@ bool XKeyboard::eventFilter(QObject *watched, QEvent *event) {
 bool XKeyboard::press(std::initializer_list<unsigned long> keysyms) {
     if (!m_x) return false;
     std::vector<unsigned int> codes;
-    for (unsigned long keysym : keysyms) codes.push_back(XKeysymToKeycode(m_x, keysym));
+    for (unsigned long keysym : keysyms)
+        codes.push_back(XKeysymToKeycode(m_x, keysym));
     const int expected = m_releases + static_cast<int>(codes.size());
-    for (unsigned int code : codes) XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(m_x, *code, False, CurrentTime);
+    for (unsigned int code : codes)
+        XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(m_x, *code, False, CurrentTime);
     XFlush(m_x);
     return QTest::qWaitFor([&] { return m_releases >= expected; }, 10000);
 }

@@ -32,6 +32,8 @@ Flickable {
     // After the layout has taken in what the same change showed or hid (an error line, the
     // code field), the control's place is final: look again then.
     function followFocus() {
+        // A larger area or a shorter content may leave the view past the content's end.
+        contentY = Math.max(0, Math.min(contentY, contentHeight - height))
         const window = scroller.Window.window
         if (!window) return
         bringIntoView(window.activeFocusItem)

@@ -14,7 +14,7 @@ namespace tavero::screens {
 class FocusReasonKeeper : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(FocusReasonKeeper)
+    QML_ATTACHED(tavero::screens::FocusReasonKeeper)
     QML_UNCREATABLE("FocusReasonKeeper is an attached property")
     Q_PROPERTY(bool enabled MEMBER m_enabled NOTIFY enabledChanged)
 

@@ -13,7 +13,7 @@ namespace tavero::screens {
 class ReturnKeyPress : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(ReturnKeyPress)
+    QML_ATTACHED(tavero::screens::ReturnKeyPress)
     QML_UNCREATABLE("ReturnKeyPress is an attached property")
     Q_PROPERTY(bool enabled MEMBER m_enabled NOTIFY enabledChanged)
 

@@ -26,6 +26,9 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         reuseItems: true
         keyNavigationEnabled: false
+        // No current row: the list keeps the focus it is given itself (as the named "Desk"),
+        // instead of passing it on to a row.
+        currentIndex: -1
         // The list has no visible highlight, but ListView still makes an empty one and
         // animates it to each current row's size: frames drawn while nothing changes.
         highlightMoveDuration: 0
