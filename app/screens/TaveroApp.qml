@@ -47,7 +47,10 @@ Rectangle {
             Loader {
                 id: slot
                 anchors.fill: parent
-                focus: true
+                // The slot has the focus only when its screen gives a control of its own the
+                // focus (the login and home screens do): a screen without one (the splash)
+                // leaves it on the silent scope, not on the slot, which would be announced as
+                // the page stack.
             }
         }
 
@@ -86,10 +89,9 @@ Rectangle {
         shownKind = screenKind
         // The screen that goes may hold the focus: it rests on the silent scope around the
         // slot while the next screen is made (not on the page stack, which a screen reader
-        // would announce), and the next screen then takes it or the slot gets it back.
+        // would announce), and the next screen takes it from there.
         slot.focus = false
         showKind()
-        slot.focus = true
     }
     function showKind() {
         if (screenKind === "failure")

@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
@@ -449,6 +450,8 @@ TEST_F(HomeListKeysTest, PageDownAndPageUpMoveByAPageAndStopExactlyAtTheEnds) {
 // tests/a11y/focus_probe.py in a process of its own: every focus gain the bus carries.
 class FocusProbe {
 public:
+    // Only what the application of this name reports (AT-SPI's application name), or all.
+    explicit FocusProbe(const QString &application = {}) : m_application(application) {}
     bool start() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVERO_FOCUS_PROBE)});
@@ -458,7 +461,6 @@ public:
         m_process.closeWriteChannel(); // the probe ends when its input closes
         if (!m_process.waitForFinished(5000)) m_process.kill();
     }
-    FocusProbe() = default;
     FocusProbe(const FocusProbe &) = delete;
     FocusProbe &operator=(const FocusProbe &) = delete;
 
@@ -476,12 +478,13 @@ private:
             const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
             if (line.value(QStringLiteral("ready")).toBool())
                 m_ready = true;
-            else
+            else if (m_application.isEmpty() || line.value(QStringLiteral("app")).toString() == m_application)
                 m_heard << line.value(QStringLiteral("role")).toString() + QStringLiteral(": ") +
                                line.value(QStringLiteral("name")).toString();
         }
     }
 
+    QString m_application;
     QProcess m_process;
     bool m_ready = false;
     QStringList m_heard;
@@ -543,6 +546,29 @@ TEST_F(WindowKeysTest, OverTheBusNothingUnnamedTakesTheFocusAndSignInLandsOnTheD
     for (const QString &line : named)
         EXPECT_FALSE(line.endsWith(QStringLiteral(": "))) << line.toStdString();
     EXPECT_EQ(named, expected) << named.join(" | ").toStdString();
+}
+
+// The real program, started while the probe listens: its first focus is the first field.
+TEST(LaunchFocusTest, TheProgramStartsWithTheFocusOnTheNumberField) {
+    if (!probeCanRun()) GTEST_SKIP() << "skipped: no session bus or no python3-pyatspi here";
+    FocusProbe probe(QStringLiteral("Tavero"));
+    ASSERT_TRUE(probe.start()) << "the probe did not start";
+    QTemporaryDir data; // a cache file of its own: no session, so the login screen
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(TAVERO_APP_PROGRAM), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    XKeyboard keys(xSession->display());
+    // No window manager here: the window gets the keyboard as a window manager would give it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.focusWindowNamed(QStringLiteral("Tavero")); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !probe.heard().isEmpty(); }, 20000)) << "no focus was heard";
+    ASSERT_FALSE(probe.heard().isEmpty());
+    EXPECT_EQ(probe.heard().first(), QStringLiteral("text: Mobile number")) << probe.heard().join(" | ").toStdString();
+    app.terminate();
+    if (!app.waitForFinished(10000)) app.kill();
 }
 
 } // namespace

@@ -88,4 +88,28 @@ bool XKeyboard::press(std::initializer_list<unsigned long> keysyms) {
     return QTest::qWaitFor([&] { return m_releases >= expected; }, 10000);
 }
 
+bool XKeyboard::focusWindowNamed(const QString &title) {
+    if (!m_x) return false;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return false;
+    bool focused = false;
+    for (unsigned int i = 0; i < count && !focused; ++i) {
+        XWindowAttributes attributes;
+        char *name = nullptr;
+        if (XGetWindowAttributes(m_x, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(m_x, children[i], &name) && name) {
+            if (QString::fromUtf8(name) == title) {
+                XSetInputFocus(m_x, children[i], RevertToParent, CurrentTime);
+                focused = true;
+            }
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    XSync(m_x, False);
+    return focused;
+}
+
 } // namespace tavero::test

@@ -50,6 +50,9 @@ public:
     // and returns once the application has received the last release; false if it never did.
     bool press(std::initializer_list<unsigned long> keysyms);
     bool press(unsigned long keysym) { return press({keysym}); }
+    // Gives the keyboard to the mapped top-level window titled `title` (of another process),
+    // as a window manager would; false while there is none.
+    bool focusWindowNamed(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
