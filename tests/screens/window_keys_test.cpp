@@ -320,6 +320,20 @@ TEST_P(FocusInViewTest, TabAndShiftTabKeepTheFocusedControlInViewAfterAWrongCode
     QQuickItem *indicator = qobject_cast<QQuickItem *>(findNamed(area, QStringLiteral("scrollIndicator")));
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->isVisible()) << "no sign that the column scrolls";
+    // Drawn: its thumb stands out from the page beside it.
+    auto *thumb = indicator->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_GT(thumb->width(), 0);
+    ASSERT_GT(thumb->height(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage picture = view.grabWindow();
+            auto at = [&](QPointF p) { return picture.pixelColor(thumb->mapToScene(p).toPoint()); };
+            const QPointF centre(thumb->width() / 2, thumb->height() / 2);
+            return at(centre) != at(centre - QPointF(8, 0));
+        },
+        5000))
+        << "the scroll indicator is not drawn";
 
     // Forward to the last control, then back to the first field: each one in view.
     QStringList visited;

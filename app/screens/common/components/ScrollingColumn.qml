@@ -53,6 +53,8 @@ Flickable {
         anchors.top: scroller.top
         anchors.right: scroller.right
         anchors.bottom: scroller.bottom
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 2
         // Shown whenever there is more to scroll to, stronger while the area moves.
         visible: indicator.size < 1.0
