@@ -13,9 +13,20 @@
 #undef FocusIn
 #undef FocusOut
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <vector>
 
 namespace tavero::test {
+namespace {
+
+// The display and the bus end with the test program, also when it crashes.
+void endWithParent(QProcess &process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+} // namespace
 
 XSession::XSession(const QString &display) {
     QStringList arguments = display.isEmpty() ? QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")}
@@ -23,6 +34,8 @@ XSession::XSession(const QString &display) {
     arguments << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("1400x1000x24")
               << QStringLiteral("-dpi") << QStringLiteral("96") << QStringLiteral("-nolisten") << QStringLiteral("tcp");
     m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithParent(m_xvfb);
+    endWithParent(m_bus);
     m_xvfb.start(QStringLiteral("Xvfb"), arguments);
     if (!m_xvfb.waitForStarted(10000)) return;
     if (display.isEmpty()) {
