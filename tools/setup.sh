@@ -20,6 +20,8 @@ packages=(
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
   clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)
+  libxtst-dev                # key presses through the X server (XTest) in the real-window tests
+  dbus at-spi2-core python3-pyatspi xdotool   # tests/a11y: a private bus, the AT-SPI registry, its reader
 )
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.

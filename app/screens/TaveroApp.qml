@@ -34,14 +34,24 @@ Rectangle {
     T.StackView {
         id: pages
         anchors.fill: parent
+        // In the root's focus chain from the start: a screen made before the stack took in its
+        // first item still gets the focus it asks for.
+        focus: true
 
-        initialItem: Item {
-            // Back on the slot's screen after a page closed: its focus returns to where it was.
-            T.StackView.onActivated: app.restoreScreenFocus(slot.item)
+        // A silent focus scope: while one screen replaces another in the slot, the focus rests
+        // here unannounced, and the page stack hands it straight back to the screen's control.
+        initialItem: SilentFocusScope {
+            focus: true // the stack's focus, also before the stack takes this item in
+            // Back on the slot's screen after a page closed: its focus returns to where it was,
+            // from the start of the slide, so it passes from the page's control to the screen's.
+            T.StackView.onActivating: app.restoreScreenFocus(slot.item)
             Loader {
                 id: slot
                 anchors.fill: parent
-                focus: true
+                // The slot has the focus only when its screen gives a control of its own the
+                // focus (the login and home screens do): a screen without one (the splash)
+                // leaves it on the silent scope, not on the slot, which would be announced as
+                // the page stack.
             }
         }
 
@@ -78,6 +88,13 @@ Rectangle {
         if (screenKind === shownKind)
             return
         shownKind = screenKind
+        // The screen that goes may hold the focus: it rests on the silent scope around the
+        // slot while the next screen is made (not on the page stack, which a screen reader
+        // would announce), and the next screen takes it from there.
+        slot.focus = false
+        showKind()
+    }
+    function showKind() {
         if (screenKind === "failure")
             slot.setSource(Qt.resolvedUrl("StartupFailure.qml"), { reason: startupFailure, filePath: startupFailureFile, advice: startupFailureAdvice })
         else if (screenKind === "splash")

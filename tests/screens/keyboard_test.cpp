@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     phoneTab, emailTab, "Your name"}},
                       TabOrderCase{"Home",
                                    [](KeyboardTest &t) { t.signIn(3); },
-                                   QString(),
+                                   QStringLiteral("Desk"),
                                    {"Refresh", "Log out", "Home", "Orders", "Kitchen", "More"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

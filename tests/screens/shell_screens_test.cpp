@@ -14,6 +14,7 @@ namespace {
 class ShellScreenTest : public ScreenTest {
 protected:
     ShellScreenTest() {
+        view.setResizeMode(QQuickView::SizeRootObjectToView); // the root fills the 720 x 900 window
         view.resize(720, 900);
         showRoot(view, *session);
         view.show();

@@ -24,9 +24,20 @@ Rectangle {
     Accessible.role: Accessible.PageTabList
     Accessible.name: qsTr("Home screen tabs")
 
+    // Left and Right on a destination pick its neighbour and move the focus there, as the
+    // tabs of a desktop tab bar do; the ends do not wrap.
+    function selectNext(fromIndex, step) {
+        const next = fromIndex + step
+        if (next < 0 || next >= destinations.length) return
+        homeState.selectedTab = next
+        const destination = destinationRepeater.itemAt(next) as Item
+        destination.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Row {
         anchors.fill: parent
         Repeater {
+            id: destinationRepeater
             model: bar.destinations
             HomeNavigationDestination {
                 required property var modelData
@@ -39,6 +50,7 @@ Rectangle {
                 selected: bar.homeState.selectedTab === index
                 shortcutText: bar.shortcutTexts[index] ?? ""
                 onClicked: bar.homeState.selectedTab = index
+                onNeighbourRequested: (step) => bar.selectNext(index, step)
             }
         }
     }

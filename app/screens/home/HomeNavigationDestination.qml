@@ -21,6 +21,13 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.selectable: true
     Accessible.selected: selected
+    // Return and Enter press it as Space does; focus given back keeps its reason (and ring).
+    ReturnKeyPress.enabled: true
+    FocusReasonKeeper.enabled: true
+    // Left and Right pick the neighbouring destination (see HomeNavigationBar).
+    signal neighbourRequested(int step)
+    Keys.onLeftPressed: neighbourRequested(-1)
+    Keys.onRightPressed: neighbourRequested(1)
 
     contentItem: Item {
         Rectangle {

@@ -14,10 +14,12 @@ Rectangle {
     objectName: "homeScreen"
     color: Theme.pageBackground
 
-    // The screen holds the keyboard when it appears, so the list scrolls with the arrow,
-    // page and Home/End keys at once; those keys reach it from every control of the screen.
-    Component.onCompleted: forceActiveFocus(Qt.OtherFocusReason)
-    function restoreFocus() { forceActiveFocus(Qt.OtherFocusReason) }
+    // The list ("Desk") has the focus when the screen appears, so the list scrolls with the
+    // arrow, page and Home/End keys at once and a screen reader starts at the desk; those
+    // keys reach the list from every control of the screen. Tab goes on from the list to the
+    // top bar's first control.
+    Component.onCompleted: restoreFocus()
+    function restoreFocus() { body.list.forceActiveFocus(Qt.OtherFocusReason) }
     Keys.onPressed: (event) => { if (!event.modifiers && body.scrollByKey(event.key)) event.accepted = true }
 
     HomeScreenState {

@@ -22,10 +22,11 @@ Rectangle {
     }
 
     // The control that had the focus when the signup page opened; it gets it back when the
-    // page closes, so the screen is exactly as it was.
+    // page closes, so the screen is exactly as it was (a control keeps the reason it had the
+    // focus for, so a keyboard focus shows its ring again: FocusReasonKeeper).
     property Item focusBeforeSignup
     function restoreFocus() {
-        if (focusBeforeSignup && focusBeforeSignup.visible && focusBeforeSignup.enabled)
+        if (focusBeforeSignup && focusBeforeSignup.enabled)
             focusBeforeSignup.forceActiveFocus(Qt.OtherFocusReason)
         else
             focusFirstField()
@@ -54,12 +55,11 @@ Rectangle {
         session: screen.session
     }
 
-    Flickable {
+    ScrollingColumn {
         id: scroller
+        objectName: "loginScroller"
         anchors.fill: parent
-        contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 48)
-        boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: column
@@ -120,8 +120,10 @@ Rectangle {
                 currentIndex: form.tab
                 onCurrentIndexChanged: form.tab = currentIndex
 
-                // Phone: the number, then the code once one was sent.
-                Item {
+                // Phone: the number, then the code once one was sent. Each page is a silent
+                // focus scope: while the form is busy its disabled button's focus rests here
+                // unannounced, and comes back to the button when it is enabled again.
+                SilentFocusScope {
                     id: phonePage
                     visible: screen.pageInView(phonePage)
                     ColumnLayout {
@@ -174,7 +176,7 @@ Rectangle {
                 }
 
                 // Email: the address and the password.
-                Item {
+                SilentFocusScope {
                     id: emailPage
                     visible: screen.pageInView(emailPage)
                     ColumnLayout {

@@ -6,13 +6,19 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tavero
 
-Rectangle {
+// A silent focus scope: the page stack focuses the page itself, and while the form is busy
+// its disabled button's focus rests here, unannounced, until the button is enabled again.
+SilentFocusScope {
     id: page
     required property SessionController session
     readonly property alias form: form
 
     objectName: "signupScreen"
-    color: Theme.pageBackground
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
 
     SignupState {
         id: form
@@ -23,10 +29,11 @@ Rectangle {
         }
     }
 
-    // The first field takes the focus when the page opens; after a code was sent, the code
-    // field does. Escape leaves the page like its back control.
-    // (The stack focuses the page itself once it is in place, hence after that.)
-    T.StackView.onActivated: nameField.forceActiveFocus(Qt.OtherFocusReason)
+    // The first field takes the focus when the page opens, straight from the control that
+    // opened it (at the start of the slide, before the screen beneath hides and would leave
+    // the focus to the page stack); after a code was sent, the code field does. Escape leaves
+    // the page like its back control.
+    T.StackView.onActivating: nameField.forceActiveFocus(Qt.OtherFocusReason)
     readonly property bool codeSent: form.codeSent
     // (Qt 6.4's type information declares Qt.callLater a value, not a method: the check
     // of that one call is off.)
@@ -46,15 +53,14 @@ Rectangle {
         onBackClicked: form.close()
     }
 
-    Flickable {
+    ScrollingColumn {
         id: scroller
+        objectName: "signupScroller"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        contentWidth: width
         contentHeight: column.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         ColumnLayout {
@@ -77,6 +83,7 @@ Rectangle {
             TextInputField {
                 id: nameField
                 objectName: "nameField"
+                focus: true // the page's first focus, when the stack focuses the page
                 Layout.fillWidth: true
                 label: "Your name"
                 text: form.name

@@ -28,6 +28,17 @@ T.TabBar {
                              contentHeight + topPadding + bottomPadding)
     spacing: 0
 
+    // Left and Right on a tab select its neighbour and move the focus there, as desktop tab
+    // bars do; the ends do not wrap. The focus is the keyboard's, with its ring.
+    function selectNext(fromIndex, step) {
+        const next = fromIndex + step
+        if (next < 0 || next >= count) return
+        // Focus first: the list under the tabs gives its current tab the focus too, for
+        // "other" reasons, which would leave the tab without its ring.
+        itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+        setCurrentIndex(next)
+    }
+
     contentItem: ListView {
         model: control.contentModel
         currentIndex: control.currentIndex

@@ -14,6 +14,12 @@ T.TabButton {
     font: Theme.font.titleSmall
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Return and Enter press it as Space does; focus given back keeps its reason (and ring).
+    ReturnKeyPress.enabled: true
+    FocusReasonKeeper.enabled: true
+    // Left and Right select the neighbouring tab and take the focus there.
+    Keys.onLeftPressed: if (control.bar) control.bar.selectNext(T.TabBar.index, -1)
+    Keys.onRightPressed: if (control.bar) control.bar.selectNext(T.TabBar.index, 1)
 
     contentItem: Text {
         text: control.text

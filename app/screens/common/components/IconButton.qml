@@ -19,6 +19,9 @@ T.ToolButton {
     focusPolicy: Qt.StrongFocus
     Accessible.name: toolTip
     Accessible.role: Accessible.Button
+    // Return and Enter press it as Space does; focus given back keeps its reason (and ring).
+    ReturnKeyPress.enabled: true
+    FocusReasonKeeper.enabled: true
 
     contentItem: TintedIcon {
         source: control.iconSource

@@ -15,9 +15,9 @@ T.Button {
     font: style.font
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
-    // Return and Enter press a focused button too, as Space does.
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // Return and Enter press it as Space does; focus given back keeps its reason (and ring).
+    ReturnKeyPress.enabled: true
+    FocusReasonKeeper.enabled: true
 
     contentItem: Text {
         text: control.text

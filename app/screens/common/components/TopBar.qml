@@ -24,6 +24,7 @@ T.ToolBar {
     readonly property RowLayout content: RowLayout {
         spacing: 4
         IconButton {
+            objectName: "backButton"
             visible: control.backEnabled
             iconSource: "qrc:/Tavero/assets/icons/filled/arrow_back.svg"
             iconColor: Theme.topBar.foreground

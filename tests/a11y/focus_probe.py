@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Reports every object that takes the focus on the accessibility bus, as a screen reader
+hears it: one line of JSON per focus gain, {"role": ..., "name": ..., "app": ...}, flushed
+at once. The first line is {"ready": true}, written once the listener is registered.
+
+Run it in the session whose AT-SPI bus the application uses (DBUS_SESSION_BUS_ADDRESS);
+it ends on SIGTERM or when its standard input closes.
+
+    focus_probe.py [--app NAME]    # only objects of the application named NAME
+"""
+import argparse
+import json
+import signal
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+
+def describe(accessible):
+    try:
+        app = accessible.getApplication()
+        return {
+            "role": accessible.getRoleName(),
+            "name": accessible.name or "",
+            "app": app.name if app is not None else "",
+        }
+    except Exception as failure:  # the object went away before it could be read
+        return {"role": "", "name": "", "app": "", "error": str(failure)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", help="report only objects of this application")
+    options = parser.parse_args()
+
+    def on_focused(event):
+        if event.detail1 != 1:  # focus lost
+            return
+        seen = describe(event.source)
+        if options.app and seen["app"] != options.app:
+            return
+        print(json.dumps(seen, ensure_ascii=False), flush=True)
+
+    pyatspi.Registry.registerEventListener(on_focused, "object:state-changed:focused")
+    print(json.dumps({"ready": True}), flush=True)
+
+    def stop(*_):
+        pyatspi.Registry.stop()
+        return False
+
+    signal.signal(signal.SIGTERM, lambda *_: GLib.idle_add(stop))
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_ERR, stop)
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__":
+    main()
