@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 xdotool # tests/a11y: AT-SPI read from outside
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
   clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)
