@@ -28,7 +28,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 from scripted_desk_service import ScriptedDeskService  # noqa: E402
 
@@ -117,6 +117,8 @@ def wait_for(condition, timeout=20.0, what="the condition"):
                 return value
         except gi.repository.GLib.Error as error:  # an object went away while being read
             last_error = error
+        while GLib.MainContext.default().iteration(False):  # deliver the bus's events
+            pass
         if time.monotonic() > deadline:
             told = what() if callable(what) else what
             raise AssertionError("timed out waiting for %s%s" % (told, " (%s)" % last_error if last_error else ""))
@@ -322,6 +324,20 @@ class IsolatedDesk:
 
     def wait_for(self, condition, timeout=20.0, what="the condition"):
         return wait_for(condition, timeout, what)
+
+    def listen(self, event_type):
+        """Collects the app's events of one kind ("object:text-changed") as (type, detail,
+        any_data) from now on; wait_for delivers them. Returns the list that fills."""
+        heard = []
+
+        def on_event(event):
+            if event.source is not None and event.source.get_process_id() == self.app.pid:
+                heard.append((event.type, event.detail1, event.any_data))
+
+        listener = Atspi.EventListener.new(on_event)
+        listener.register(event_type)
+        self._listeners = getattr(self, "_listeners", []) + [listener]
+        return heard
 
     # -- tear-down ----------------------------------------------------------------------
 

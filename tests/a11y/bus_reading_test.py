@@ -64,11 +64,8 @@ class SignInFieldsTest(unittest.TestCase):
         self.assertEqual(phone.description, "+91 10-digit Indian number")
         self.assertEqual(self.field("text", "6-digit code").description, "")
         self.assertEqual(self.field("text", "Email").description, "")
-        self.assertEqual(self.field("password text", "").description, "")
+        self.assertEqual(self.field("password text", "Password").description, "")
 
-    # Qt 6.4's accessible Qt Quick item answers the text interface from the item's "text"
-    # property, which for a password field is the password in the clear. Not fixed yet.
-    @unittest.expectedFailure
     def test_password_text_stays_obscured_on_the_bus(self):
         desk = self.desk
         press_until_focused(desk, "shift+Tab", "Email", "page tab")
@@ -78,19 +75,15 @@ class SignInFieldsTest(unittest.TestCase):
         password = desk.wait_for(lambda: (lambda f: f if f and f.role == "password text" else None)(desk.focused()),
                                  what="the password field's focus")
         desk.type_text("s3cret!")
-        text = password.accessible.get_text()
+        text = password.accessible.get_text_iface()
         desk.wait_for(lambda: text.get_character_count() == 7, what="the typed password")
         shown = text.get_text(0, -1)
         desk.keys("shift+Tab")  # back to the phone tab, as the screen started
         press_until_focused(desk, "shift+Tab", "Phone", "page tab")
         desk.keys("space")
         self.assertNotIn("s3cret", shown)
+        self.assertEqual(shown, "\u2022" * 7)
 
-    # Qt 6.4's Accessible attached object answers an empty name for any item in the
-    # password-edit state (which its text input sets for echoMode Password), and that same
-    # state gives the "password text" role: with Qt Quick's own accessible items a password
-    # field has that role or a name, never both. Not fixed yet.
-    @unittest.expectedFailure
     def test_password_fields_have_their_names(self):
         desk = self.desk
         self.field("password text", "Password")
@@ -114,7 +107,7 @@ class SignInFieldsTest(unittest.TestCase):
         self.assertEqual(self.field("text", "Your name").description, "")
         press_until_focused(desk, "shift+Tab", "Email", "page tab")
         desk.keys("space")
-        password = desk.wait_for(lambda: desk.find("password text"),
+        password = desk.wait_for(lambda: desk.find("password text", "Password (8+ characters)"),
                                  what=lambda: "the signup password field\n" + desk.dump())
         self.assertEqual(password.description, "")
         desk.keys("Escape")
