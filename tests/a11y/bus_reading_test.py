@@ -197,6 +197,13 @@ class SignedInDeskTest(unittest.TestCase):
                          [("page tab", "Home"), ("page tab", "Orders"), ("page tab", "Kitchen"), ("page tab", "More")])
         self.assertEqual([t.selected for t in tabs], [True, False, False, False])
         self.assertTrue(all(t.selectable for t in tabs), tabs)
+        actions = tabs[2].accessible.get_action_iface()
+        names = [actions.get_action_name(i) for i in range(actions.get_n_actions())]
+        self.assertIn("Press", names)
+        # Qt 6.4's bridge carries a key binding from an accessible object's action interface
+        # (or its accelerator text); Qt Quick's items give neither, so the shortcut is the
+        # description.
+        self.assertEqual(tabs[2].description, "Ctrl+3")
         self.show_tab(4, "More")
         self.assertEqual([t.selected for t in bar.children()], [False, False, False, True])
 
@@ -211,6 +218,7 @@ class SignedInDeskTest(unittest.TestCase):
     def test_tooltips_are_the_screens_own_texts(self):
         desk = self.desk
         self.show_tab(1, "Home")
+        self.assertEqual(desk.find("push button", "Refresh").description, "Ctrl+R")
         for name in ("Refresh", "Log out"):
             button = desk.find("push button", name)
             self.assertIsNotNone(button, desk.dump())

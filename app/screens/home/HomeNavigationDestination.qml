@@ -24,6 +24,8 @@ T.TabButton {
     checkable: false
     autoExclusive: false
     Accessible.role: Accessible.PageTab
+    // Assistive technology can press it as before (a page tab has no press action by itself).
+    Accessible.onPressAction: control.clicked()
     Accessible.name: text
     Accessible.selectable: true
     Accessible.selected: selected
