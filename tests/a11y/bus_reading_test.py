@@ -64,7 +64,14 @@ class SignInFieldsTest(unittest.TestCase):
         self.assertEqual(phone.description, "+91 10-digit Indian number")
         self.assertEqual(self.field("text", "6-digit code").description, "")
         self.assertEqual(self.field("text", "Email").description, "")
-        self.assertEqual(self.field("password text", "Password").description, "")
+        password = self.field("password text", "Password")
+        self.assertEqual(password.description, "")
+        # Its parent lists it where it says it stands, like any other field's.
+        for field in (phone, password):
+            parent, index = field.accessible.get_parent(), field.accessible.get_index_in_parent()
+            self.assertGreaterEqual(index, 0, field)
+            self.assertEqual(parent.get_child_at_index(index).get_name(), field.name)
+            self.assertEqual(parent.get_role_name(), "page tab list")
 
     def test_password_text_stays_obscured_on_the_bus(self):
         desk = self.desk
@@ -75,9 +82,9 @@ class SignInFieldsTest(unittest.TestCase):
         password = desk.wait_for(lambda: (lambda f: f if f and f.role == "password text" else None)(desk.focused()),
                                  what="the password field's focus")
         desk.type_text("s3cret!")
-        text = password.accessible.get_text_iface()
-        desk.wait_for(lambda: text.get_character_count() == 7, what="the typed password")
-        shown = text.get_text(0, -1)
+        Text = a11y_bus.Atspi.Text  # the text interface's calls, made on the object itself
+        desk.wait_for(lambda: Text.get_character_count(password.accessible) == 7, what="the typed password")
+        shown = Text.get_text(password.accessible, 0, -1)
         desk.keys("shift+Tab")  # back to the phone tab, as the screen started
         press_until_focused(desk, "shift+Tab", "Phone", "page tab")
         desk.keys("space")
