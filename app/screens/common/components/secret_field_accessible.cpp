@@ -25,8 +25,7 @@ QAccessibleInterface *SecretFieldAccessible::create(const QString &, QObject *ob
     // is being made, before its echo mode is set: every field of ours gets this interface,
     // which follows the echo mode as it is.
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !object->inherits("QQuickTextInput") || !object->property("accessibleName").isValid())
-        return nullptr;
+    if (!item || !object->inherits("QQuickTextInput") || !object->property("accessibleName").isValid()) return nullptr;
     return new SecretFieldAccessible(item);
 }
 
