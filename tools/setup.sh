@@ -17,6 +17,7 @@ packages=(
   iproute2 util-linux
   libwayland-dev wayland-protocols qt6-base-private-dev # the host's Wayland activation
   sway qt6-wayland           # the Wayland host test: a headless compositor, Qt's Wayland platform
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 xdotool # tests/a11y: AT-SPI read from outside
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
   clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)

@@ -4,8 +4,10 @@
 #include "core/failures.h"
 #include "main/root_view.h"
 #include "platform/application_identity.h"
+#include "screens/common/components/secret_field_accessible.h"
 #include "session/session_controller.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -59,6 +61,10 @@ QCoro::Task<void> runApp(QQuickView &view) {
     // The root listens from the start, so the splash shows while boot runs (with a slow
     // service, boot's refresh can take up to two time-outs).
     showRoot(view, *session);
+    // Text fields reach assistive technology with their names, a password field's text
+    // obscured. The newest factory is asked first: this one goes in once the root is loaded
+    // (after Qt Quick's own) and before the first screen with fields is made (after boot).
+    QAccessible::installFactory(&screens::SecretFieldAccessible::create);
     std::exception_ptr failure;
     try {
         co_await session->boot();

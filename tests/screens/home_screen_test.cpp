@@ -114,7 +114,7 @@ TEST_F(HomeScreenTest, TopBarShowsVenueUserStatusAndNamedActions) {
     EXPECT_EQ(item("venueTitle")->property("text").toString(), QStringLiteral("Saffron Table"));
     EXPECT_EQ(item("userLine")->property("text").toString(), QStringLiteral("Ananya Rao"));
     EXPECT_EQ(item("statusChip")->property("label").toString(), QStringLiteral("Online"));
-    EXPECT_EQ(item("refreshButton")->property("toolTip").toString(), QStringLiteral("Refresh (Ctrl+R)"));
+    EXPECT_EQ(item("refreshButton")->property("toolTip").toString(), QStringLiteral("Refresh"));
     EXPECT_EQ(item("logoutButton")->property("toolTip").toString(), QStringLiteral("Log out"));
 
     // Every control can be named by a screen reader.

@@ -7,11 +7,14 @@ HomeRowFrame {
     required property string title
     required property string text
     gap: HomeStyle.sectionGap
+    // The row is the label assistive technology reads (a control such as the panel gets the
+    // role of its own type in Qt 6.4, whatever is declared), so the panel stays out.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: row.title + ". " + row.text
 
     Panel {
         width: parent.width
-        Accessible.role: Accessible.StaticText
-        Accessible.name: row.title + ". " + row.text
+        Accessible.ignored: true
 
         contentItem: Column {
             spacing: 8

@@ -5,22 +5,31 @@ import QtQuick
 import QtQuick.Templates as T
 import Tavero
 
-T.AbstractButton {
+T.TabButton {
     id: control
     // Selection follows the screen's state; a press only asks for it (see HomeNavigationBar).
     required property bool selected
     required property url iconSource
     required property url selectedIconSource
-    // The platform's text of the destination's shortcut, for the tooltip.
+    // The platform's text of the destination's shortcut ("Ctrl+2"), told to assistive
+    // technology as the description (Qt 6.4's bridge carries no key binding for it).
     property string shortcutText
 
     implicitHeight: HomeStyle.navigationHeight
     checked: selected
     focusPolicy: Qt.StrongFocus
+    // A page tab for assistive technology. Qt 6.4 gives a control the role of its own type
+    // whatever role is declared, hence a TabButton; it is no checkable button of a group here:
+    // the selection follows the screen's state only.
+    checkable: false
+    autoExclusive: false
     Accessible.role: Accessible.PageTab
+    // Assistive technology can press it as before (a page tab has no press action by itself).
+    Accessible.onPressAction: control.clicked()
     Accessible.name: text
     Accessible.selectable: true
     Accessible.selected: selected
+    Accessible.description: shortcutText
     // Return and Enter press it as Space does; focus given back keeps its reason (and ring).
     ReturnKeyPress.enabled: true
     FocusReasonKeeper.enabled: true
@@ -66,10 +75,4 @@ T.AbstractButton {
     }
 
     background: Item {}
-
-    ToolTipBubble {
-        text: control.shortcutText.length > 0 ? control.text + " (" + control.shortcutText + ")" : control.text
-        visible: control.hovered
-        y: -implicitHeight - 4
-    }
 }

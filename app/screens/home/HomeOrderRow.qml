@@ -9,13 +9,17 @@ HomeRowFrame {
     required property string subtitle
     required property string amount
     gap: HomeStyle.rowGap
+    // The row itself is the list item assistive technology reads: Qt 6.4 gives a control
+    // (the panel) the role of its own type whatever role is declared on it, so the panel
+    // stays out of the tree.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.title + ", " + row.subtitle + ", " + row.amount
 
     Panel {
         width: parent.width
         topPadding: 14
         bottomPadding: 14
-        Accessible.role: Accessible.ListItem
-        Accessible.name: row.title + ", " + row.subtitle + ", " + row.amount
+        Accessible.ignored: true
 
         contentItem: RowLayout {
             spacing: 12

@@ -11,6 +11,17 @@ Item {
     default property alias content: column.data
 
     width: ListView.view ? ListView.view.width : implicitWidth
+
+    // Screen readers read the list's rows in the order of its children; each row keeps its
+    // place in that order (see ReadingOrder), also when the list reuses it for another row.
+    // A row in the list's pool stays visible where it was; it goes last, out of the tree.
+    readonly property bool readingRow: true
+    property bool pooled: false
+    Accessible.ignored: pooled
+    ListView.onPooled: { pooled = true; ReadingOrder.place(frame) }
+    ListView.onReused: { pooled = false; ReadingOrder.place(frame) }
+    onYChanged: ReadingOrder.place(frame)
+    onVisibleChanged: ReadingOrder.place(frame)
     implicitWidth: HomeStyle.maxContentWidth
     implicitHeight: column.implicitHeight + gap
 

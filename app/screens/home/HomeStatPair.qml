@@ -16,12 +16,12 @@ HomeRowFrame {
         HomeStatCard {
             width: (parent.width - parent.spacing) / 2
             label: row.label
-            value: row.value
+            figure: row.value
         }
         HomeStatCard {
             width: (parent.width - parent.spacing) / 2
             label: row.secondLabel
-            value: row.secondValue
+            figure: row.secondValue
         }
     }
 }

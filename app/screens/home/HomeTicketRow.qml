@@ -10,14 +10,18 @@ HomeRowFrame {
     required property string badge
     required property string text
     gap: HomeStyle.rowGap
+    // The row itself is the list item assistive technology reads: Qt 6.4 gives a control
+    // (the panel) the role of its own type whatever role is declared on it, so the panel
+    // stays out of the tree.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.text.length > 0 ? row.title + ", " + row.badge + ", " + row.text
+                                          : row.title + ", " + row.badge
 
     Panel {
         width: parent.width
         topPadding: 14
         bottomPadding: 14
-        Accessible.role: Accessible.ListItem
-        Accessible.name: row.text.length > 0 ? row.title + ", " + row.badge + ", " + row.text
-                                              : row.title + ", " + row.badge
+        Accessible.ignored: true
 
         contentItem: Column {
             spacing: 6

@@ -8,7 +8,7 @@ import Tavero
 T.ToolBar {
     id: bar
     required property HomeScreenState homeState
-    // The platform's text of the Refresh shortcut, named in the button's tooltip.
+    // The platform's text of the Refresh shortcut ("Ctrl+R"), told to assistive technology.
     property string refreshShortcutText
     // The user line's metrics, so that the line keeps its height when the name is empty.
     readonly property FontMetrics userLineMetrics: FontMetrics { font: HomeStyle.font(12, Font.Medium) }
@@ -60,10 +60,9 @@ T.ToolBar {
             objectName: "refreshButton"
             iconSource: "qrc:/Tavero/assets/icons/round/sync.svg"
             iconColor: Theme.topBar.foreground
-            toolTip: bar.refreshShortcutText.length > 0 ? qsTr("Refresh (%1)").arg(bar.refreshShortcutText)
-                                                        : qsTr("Refresh")
-            Accessible.name: qsTr("Refresh")
-            Accessible.description: toolTip
+            toolTip: qsTr("Refresh")
+            // Qt 6.4's bridge carries no key binding for a Qt Quick item: the description says it.
+            Accessible.description: bar.refreshShortcutText
             onClicked: bar.homeState.refresh()
         }
 

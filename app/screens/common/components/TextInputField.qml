@@ -49,7 +49,16 @@ T.TextField {
     passwordMaskDelay: 0
     selectByMouse: true
     Accessible.name: label
-    Accessible.description: hint
+    // The name again, for the accessible object of an obscured field (SecretFieldAccessible):
+    // Qt 6.4's Accessible attached object withholds the name of a password field.
+    readonly property string accessibleName: label
+    // What the field shows around the typed text, read after its name: "+91 10-digit Indian
+    // number". Qt 6.4's text field sets its placeholder text (none here) as the description
+    // when accessibility turns on, over this one; the handler puts this one back.
+    readonly property string accessibleDescription: (prefixText + hint).trim()
+    Accessible.description: accessibleDescription
+    Accessible.onDescriptionChanged: if (Accessible.description !== accessibleDescription)
+                                         Accessible.description = accessibleDescription
 
     cursorDelegate: Rectangle {
         width: 2
