@@ -3,6 +3,8 @@
 #include "cache/local_cache.h"
 #include "core/failures.h"
 #include "main/root_view.h"
+#include "main/screen_frame_marks.h"
+#include "main/type_ahead.h"
 #include "platform/application_identity.h"
 #include "session/session_controller.h"
 
@@ -38,7 +40,10 @@ QCoro::Task<void> runApp(QQuickView &view) {
 
     // The root listens from the start, so the splash shows while boot runs (with a slow
     // service, boot's refresh can take up to two time-outs).
+    // Keys typed meanwhile wait for the first screen, which takes its focus as it is made.
+    auto *typeAhead = new TypeAhead(view);
     showRoot(view, *session);
+    markScreenFrames(view);
     std::exception_ptr failure;
     try {
         co_await session->boot();
@@ -46,6 +51,7 @@ QCoro::Task<void> runApp(QQuickView &view) {
         failure = std::current_exception();
     }
     if (failure) showStartupFailure(view, failureText(failure, OtherFailures::Described), cacheFileForMessage());
+    typeAhead->release();
 }
 
 } // namespace tavero
