@@ -41,8 +41,10 @@ done
 
 if $smoke; then
   runs=1; reps=2; min_time=0.01; frame_reps=2 # two: Google Benchmark reports no median of one
+  idle_runs=1; idle_seconds=1
 else
   runs=7; reps=7; min_time=0.5; frame_reps=5
+  idle_runs=3; idle_seconds=5
 fi
 
 out=$(mktemp -d)
@@ -77,15 +79,25 @@ gbench() { # name, program, extra options
     --benchmark_format=csv "$@" >"$out/$name.csv" 2>"$out/$name.log"
 }
 
-echo "Measuring (display :$display, build $build)..." >&2
-# The app and the bare window turn by turn, so that drift in the machine's speed over the
-# minute this takes slows both alike.
-probe login --reference "$b/bench/bare_window" -- "$b/linux/runner/tavero_app"
+echo "Measuring (display :$display, build $build, load average $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
 export base_url=$(sed -n 's/^TAVERO_BASE_URL:STRING=//p' "$b/CMakeCache.txt")
-case "$base_url" in
-  https://127.0.0.1:*) probe home --desk busy -- "$b/linux/runner/tavero_app" ;;
-  *) echo "pss_anon_mb skipped - -" >"$out/home.txt" ;; # its boot would sync with $base_url
-esac
+# Start-up: the app and the bare window turn by turn, so that drift in the machine's speed
+# over the minute this takes slows both alike. The login runs also type 12 digits from the
+# moment the window is mapped (one every 20 ms); the idle runs never get the keyboard.
+startup_probes() {
+  local app="$b/linux/runner/tavero_app" bare="$b/bench/bare_window"
+  probe login --screen loginScreen --type 12 --reference "$bare" -- "$app"
+  runs=$idle_runs probe idle --screen loginScreen --idle "$idle_seconds" --reference "$bare" -- "$app"
+  case "$base_url" in
+    https://127.0.0.1:*)
+      probe home --desk busy -- "$app"
+      probe boot100k --desk 100000 --screen homeScreen --reference "$bare" -- "$app" ;;
+    *) # their boot would sync with $base_url
+      echo "pss_anon_mb skipped - -" >"$out/home.txt"
+      printf 'screen_first_ms skipped - -\nlongest_gap_ms skipped - -\n' >"$out/boot100k.txt" ;;
+  esac
+}
+startup_probes
 gbench stall boot_stall_bench
 gbench decode decode_bench --benchmark_min_time="$min_time" --benchmark_filter='^(DecodeReply|SimdjsonDom)/bills:'
 gbench cache cache_bench --benchmark_min_time="$min_time"
@@ -106,7 +118,8 @@ from_csv() {
 
 missing=0
 # row: label, unit, "median min max" of ours, "median min max" of the reference or "-",
-# kind (ratio: ours/reference <= target; inverse: reference/ours <= target; absolute: ours <= target), target
+# kind (ratio: ours/reference <= target; inverse: reference/ours <= target; absolute: ours <= target,
+# the reference shown beside it when given; beyond: ours - reference <= target), target
 row() {
   local label=$1 unit=$2 ours=$3 ref=$4 kind=$5 target=$6
   awk -v label="$label" -v unit="$unit" -v ours="$ours" -v ref="$ref" -v kind="$kind" -v target="$target" '
@@ -118,7 +131,10 @@ row() {
       if (o[1] == "-" || o[1] == "" || (kind != "absolute" && (r[1] == "-" || r[1] == ""))) {
         printf "| %s | not measured | | | %s | no |\n", label, target; exit 3 }
       mine = fmt(o[1]) " " unit " (" fmt(o[2]) "-" fmt(o[3]) ")"
-      if (kind == "absolute") { reference = "-"; ratio = "-"; holds = (o[1] <= target) ; shown = "<= " target " " unit }
+      if (kind == "absolute") { ratio = "-"; holds = (o[1] <= target) ; shown = "<= " target " " unit
+        reference = (r[1] == "-" || r[1] == "") ? "-" : fmt(r[1]) " " unit " (" fmt(r[2]) "-" fmt(r[3]) ")" }
+      else if (kind == "beyond") { reference = fmt(r[1]) " " unit " (" fmt(r[2]) "-" fmt(r[3]) ")"
+        ratio = sprintf("%+.2f %s", o[1] - r[1], unit); holds = (o[1] - r[1] <= target); shown = "<= +" target " " unit }
       else if (kind == "ratio") { reference = fmt(r[1]) " " unit " (" fmt(r[2]) "-" fmt(r[3]) ")"
         ratio = sprintf("%.2fx", o[1] / r[1]); holds = (o[1] / r[1] <= target); shown = "<= " target "x" }
       else { reference = fmt(r[1]) " " unit " (" fmt(r[2]) "-" fmt(r[3]) ")"
@@ -131,13 +147,23 @@ mb() { awk '{ printf "%.1f %.1f %.1f\n", $1 / 1048576, $2 / 1048576, $3 / 104857
 echo
 echo "| measure | ours: median (range) | reference: median (range) | ratio | target | holds |"
 echo "|---|---|---|---|---|---|"
-row "process start to first swap, login" ms "$(from_probe login first_swap_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
-row "login fully drawn (last new frame)" ms "$(from_probe login last_distinct_ms)" "$(from_probe login reference_last_distinct_ms)" ratio 1.5
-row "CPU in the first 2.3 s, login" ms "$(from_probe login cpu_ms)" "$(from_probe login reference_cpu_ms)" ratio 2
-row "anonymous PSS 2 s after the first swap, login" MB "$(from_probe login pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.3
-row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
-row "longest UI stall, boot with 10,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:10000/iterations:1' longest_stall_ms)" - absolute 8
-row "longest UI stall, boot with 100,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:100000/iterations:1' longest_stall_ms)" - absolute 16
+startup_rows() {
+  row "process start to first swap (the splash), login" ms "$(from_probe login first_swap_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
+  row "login screen's own first frame (vs bare window's first frame)" ms "$(from_probe login screen_first_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.15
+  row "login fully drawn, last new frame (vs bare window's first frame)" ms "$(from_probe login last_distinct_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
+  row "digits lost of 12 typed from the window's mapping (vs bare window)" keys "$(from_probe login keys_lost)" "$(from_probe login reference_keys_lost)" absolute 0
+  row "first typed digit on screen, signed out (vs bare window's focused TextInput)" ms "$(from_probe login first_key_ms)" "$(from_probe login reference_first_key_ms)" ratio 1.15
+  row "CPU in the first 2.3 s, login" ms "$(from_probe login cpu_ms)" "$(from_probe login reference_cpu_ms)" ratio 1.5
+  row "idle, unfocused window: frames drawn in $idle_seconds s (vs bare window)" frames "$(from_probe idle idle_swaps)" "$(from_probe idle reference_idle_swaps)" absolute 0
+  row "idle, unfocused window: CPU in $idle_seconds s beyond the bare window's" ms "$(from_probe idle idle_cpu_ms)" "$(from_probe idle reference_idle_cpu_ms)" beyond 0
+  row "anonymous PSS 2 s after the first swap, login" MB "$(from_probe login pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.3
+  row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
+  row "boot with 100,000 cached bills: longest gap between frames, start to home drawn" ms "$(from_probe boot100k longest_gap_ms)" "$(from_probe boot100k reference_longest_gap_ms)" absolute 16.7
+  row "boot with 100,000 cached bills: start to home drawn (vs bare first frame + simdjson parse)" ms "$(from_probe boot100k screen_first_ms)" "$(from_probe boot100k reference_floor_ms)" ratio 1.5
+  row "longest UI stall, boot with 10,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:10000/iterations:1' longest_stall_ms)" - absolute 8
+  row "longest UI stall, boot with 100,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:100000/iterations:1' longest_stall_ms)" - absolute 16
+}
+startup_rows
 for bills in 10,000 100,000; do
   row "reply decoding, $bills-bill dashboard, freeing timed (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}" bytes_per_second | mb)" inverse 4
 done

@@ -13,6 +13,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
+  libxtst-dev                # XTest keys in the type-ahead test and the start-up probe
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
   libwayland-dev wayland-protocols qt6-base-private-dev # the host's Wayland activation

@@ -3,6 +3,8 @@
 #include "cache/local_cache.h"
 #include "core/failures.h"
 #include "main/root_view.h"
+#include "main/screen_frame_marks.h"
+#include "main/type_ahead.h"
 #include "platform/application_identity.h"
 #include "screens/common/components/secret_field_accessible.h"
 #include "session/session_controller.h"
@@ -60,11 +62,14 @@ QCoro::Task<void> runApp(QQuickView &view) {
 
     // The root listens from the start, so the splash shows while boot runs (with a slow
     // service, boot's refresh can take up to two time-outs).
+    // Keys typed meanwhile wait for the first screen, which takes its focus as it is made.
+    auto *typeAhead = new TypeAhead(view);
     showRoot(view, *session);
     // Text fields reach assistive technology with their names, a password field's text
     // obscured. The newest factory is asked first: this one goes in once the root is loaded
     // (after Qt Quick's own) and before the first screen with fields is made (after boot).
     QAccessible::installFactory(&screens::SecretFieldAccessible::create);
+    markScreenFrames(view);
     std::exception_ptr failure;
     try {
         co_await session->boot();
@@ -76,6 +81,7 @@ QCoro::Task<void> runApp(QQuickView &view) {
         showStartupFailure(view, failureText(failure, OtherFailures::Described), filePath,
                            adviceFor(failure, filePath));
     }
+    typeAhead->release();
 }
 
 } // namespace tavero

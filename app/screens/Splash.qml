@@ -4,6 +4,7 @@ import QtQuick
 import Tavero
 
 Rectangle {
+    objectName: "splash"
     color: Theme.pageBackground
 
     Column {

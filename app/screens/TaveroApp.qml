@@ -107,11 +107,15 @@ Rectangle {
     onScreenKindChanged: showScreen()
     // While the splash waits for the session, the login screen (what a start without a
     // stored session shows next) is compiled on the QML loader's thread, alongside the
-    // first frame; the slot then finds it compiled. Held here so that it stays compiled.
+    // first frame, and the home screen after it (what a stored session or a sign-in shows
+    // next), so that the slot finds each compiled. Held here so that they stay compiled.
     property Component preparedLogin
+    property Component preparedHome
     Component.onCompleted: {
         showScreen()
-        if (screenKind === "splash")
+        if (screenKind === "splash") {
             preparedLogin = Qt.createComponent(Qt.resolvedUrl("login/LoginScreen.qml"), Component.Asynchronous)
+            preparedHome = Qt.createComponent(Qt.resolvedUrl("home/HomeScreen.qml"), Component.Asynchronous)
+        }
     }
 }

@@ -1,6 +1,7 @@
 // The reference for start-up figures: the least a Qt Quick window can do. One QQuickView,
-// the size and colour of the app's main window, holding a Rectangle and a Text, built
-// like the app (Release, same Qt, same display). Runs until it is closed or killed.
+// the size and colour of the app's main window, holding a Rectangle, a Text and one focused
+// TextInput (what typing goes into), built like the app (Release, same Qt, same display).
+// Runs until it is closed or killed.
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,6 +21,14 @@ import QtQuick
 Rectangle {
     color: "#FFF7F0"
     Text { anchors.centerIn: parent; text: "Tavero"; font.pixelSize: 28; color: "#201A17" }
+    TextInput {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height / 2 + 40
+        width: 280
+        font.pixelSize: 16
+        color: "#201A17"
+        focus: true
+    }
 }
 )",
                       QUrl(QStringLiteral("bare_window.qml")));

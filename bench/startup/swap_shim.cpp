@@ -3,6 +3,11 @@
 // repeated one. One line per swap is appended to the file named by TAVERO_SWAP_LOG:
 //   <CLOCK_MONOTONIC nanoseconds> <width>x<height> <hash of the pixels, hex>
 // The prober (first_frame_probe) reads that file while and after the program runs.
+// The app announces each new screen of its root (taveroScreenFrame, declared weak in the
+// app and defined here) during the render thread's sync for the frame that first shows it;
+// that adds the line
+//   <CLOCK_MONOTONIC nanoseconds> screen <object name of the screen>
+// and the next swap is that frame.
 // With TAVERO_SWAP_FRAMES set to a directory, each new picture is also written there as
 // <nanoseconds>.ppm, to see what an unexpected frame shows.
 #include <GL/gl.h>
@@ -65,6 +70,14 @@ void writeFrame(std::int64_t at, int width, int height) {
 }
 
 } // namespace
+
+extern "C" void taveroScreenFrame(const char *screen) {
+    if (logFile < 0) return;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "%lld screen %s\n", static_cast<long long>(nowNs()),
+                                *screen ? screen : "unnamed");
+    if (n > 0) (void)!::write(logFile, line, static_cast<std::size_t>(n));
+}
 
 extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
     static const auto real = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));

@@ -13,6 +13,8 @@
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace {
 
@@ -53,10 +55,16 @@ int main(int argc, char **argv) {
     tavero::linuxhost::SingleInstance instance(dataFolder());
     if (instance.claim(activationToken) == tavero::linuxhost::SingleInstance::Role::HandedOver) return 0;
 
-    // Sizes declared, not decoded: the platform decodes the two small files when it sets the icon.
+    // Decoded here by Qt's own PNG reader, told not to guess: QIcon::addFile asks an image
+    // reader for the file's format, and a reader that may guess loads every image format
+    // plug-in (GIF, ICO, JPEG, SVG and their libraries) to ask each whether it knows the file.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/tavero/linux/mark/tavero-mark-64.png"), QSize(64, 64));
-    icon.addFile(QStringLiteral(":/tavero/linux/mark/tavero-mark-128.png"), QSize(128, 128));
+    for (const QString &file : {QStringLiteral(":/tavero/linux/mark/tavero-mark-64.png"),
+                                QStringLiteral(":/tavero/linux/mark/tavero-mark-128.png")}) {
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QGuiApplication::setWindowIcon(icon);
     tavero::linuxhost::registerGeneratedPlugins(tavero::platform::PluginRegistry::instance());
 

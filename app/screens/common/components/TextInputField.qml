@@ -61,11 +61,16 @@ T.TextField {
                                          Accessible.description = accessibleDescription
 
     cursorDelegate: Rectangle {
+        id: cursor
         width: 2
         color: control.style.focusOutline
         visible: control.activeFocus && control.selectionStart === control.selectionEnd
+        // It blinks only while the window has the keyboard; otherwise it stays drawn and the
+        // window draws nothing while it waits.
+        readonly property bool blinking: visible && control.Window.active
+        onBlinkingChanged: if (!blinking) opacity = 1
         SequentialAnimation on opacity {
-            running: control.activeFocus
+            running: cursor.blinking
             loops: Animation.Infinite
             NumberAnimation { to: 0; duration: 0 }
             PauseAnimation { duration: 530 }

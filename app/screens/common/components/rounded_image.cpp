@@ -1,12 +1,23 @@
 #include "screens/common/components/rounded_image.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlFile>
 
 namespace tavero::screens {
 namespace {
+
+// The picture in the format its name says. A reader allowed to guess from the contents loads
+// every image format plug-in (GIF, ICO, JPEG, SVG and their libraries) to ask each, even
+// for a PNG that Qt reads itself.
+QImage decode(const QString &file) {
+    QImageReader reader(file, QFileInfo(file).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 // Each picture file is decoded once per process (the splash and the login screen show the
 // same mark), straight into the format the painter draws fastest. Items are made on the
@@ -15,7 +26,7 @@ QImage decodedOnce(const QString &file) {
     static QHash<QString, QImage> decoded;
     auto it = decoded.constFind(file);
     if (it == decoded.constEnd())
-        it = decoded.insert(file, QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        it = decoded.insert(file, decode(file).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     return *it;
 }
 
