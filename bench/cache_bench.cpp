@@ -5,6 +5,7 @@
 // Both read a real file in a temporary directory. The cache's reads are awaited one after
 // the other inside one coroutine, as the session does, in batches of 100.
 #include "cache/local_cache.h"
+#include "fixtures/desk_fixtures.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
@@ -94,6 +95,27 @@ void RawGetJson(benchmark::State &state) {
         benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
 }
 
+// A sync's four writes (user, venue, a dashboard of `entries` bills, the sync time) through
+// LocalCache::apply, the dashboard changing on every write as a running service's would.
+void CacheSyncWrite(benchmark::State &state) {
+    test::TempCache temp;
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const std::shared_ptr<const Json> dashboards[2] = {
+        std::make_shared<const Json>(fixtures::generatedDashboard(entries, 0)),
+        std::make_shared<const Json>(fixtures::generatedDashboard(entries, 1))};
+    const auto user = std::make_shared<const Json>(smallUser);
+    const auto venue = std::make_shared<const Json>(Json{{"name", "Saffron Table"}});
+    const auto synced = std::make_shared<const Json>("2026-12-25T04:05:06.789");
+    int round = 0;
+    for (auto _ : state) {
+        round = 1 - round;
+        test::waitFor(temp.cache->apply({{QStringLiteral("user"), user},
+                                         {QStringLiteral("venue"), venue},
+                                         {QStringLiteral("dashboard"), dashboards[round]},
+                                         {QStringLiteral("lastSyncedAt"), synced}}));
+    }
+}
+
 void statistics(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
@@ -104,6 +126,12 @@ BENCHMARK(CacheGetString)->Apply(statistics);
 BENCHMARK(RawGetString)->Apply(statistics);
 BENCHMARK(CacheGetJson)->Apply(statistics);
 BENCHMARK(RawGetJson)->Apply(statistics);
+BENCHMARK(CacheSyncWrite)
+    ->ArgNames({"entries"})
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Apply(statistics)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

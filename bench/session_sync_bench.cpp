@@ -1,16 +1,32 @@
-// One refresh of a signed-in session against a loopback HTTPS server serving a desk of 100,
-// 10,000 or 100,000 bills and as many tickets: the whole refresh (wall time, including the
-// network and the cache writes) and the longest stall of the UI thread's event loop during
-// it, measured by a 1 ms ticker on that loop.
+// Refreshes of a signed-in session against a loopback HTTPS server serving a desk of 100,
+// 10,000 or 100,000 bills and as many tickets, with the home screen's state (its Orders tab,
+// every bill a row) following the session as on screen:
+//   Refresh         a sync that changes every bill's amount: the whole refresh (wall time,
+//                   including the network and the cache writes) and the longest stall of the
+//                   UI thread's event loop during it, measured by a 1 ms ticker on that loop
+//   RefreshSameDesk a sync that finds the same desk: the UI thread's CPU time from the call
+//                   to the rows being up to date (ui_cpu_ms)
+//   RefreshMemory   eleven changing syncs: anonymous resident memory of the process (the
+//                   service's two replies included) after the first and after the eleventh
+//                   (anon_first_mb, anon_last_mb, their ratio)
 #include "bench_desk.h"
+#include "screens/home/home_screen_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <time.h> // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX
 
 namespace {
 
@@ -33,12 +49,14 @@ public:
                     if (request.path == "/api/native/me")
                         return test::ScriptedReply::json(
                             200, R"({"user":{"name":"Ananya Rao"},"venue":{"name":"Saffron Table"}})");
-                    round = 1 - round; // every sync brings a changed desk
+                    if (changing) round = 1 - round;
                     return test::ScriptedReply::json(200, dashboards[round]);
                 });
                 endpoint = server->endpoint(std::chrono::seconds(60));
             },
             Qt::BlockingQueuedConnection);
+        // What building the replies left in the heap is not the session's.
+        malloc_trim(0);
     }
     ~ServiceThread() {
         QMetaObject::invokeMethod(
@@ -47,6 +65,7 @@ public:
         m_thread.wait();
     }
     ApiEndpoint endpoint;
+    std::atomic<bool> changing{true}; // every sync brings a changed desk
 
 private:
     QThread m_thread;
@@ -56,13 +75,40 @@ private:
     int round = 0;
 };
 
-void Refresh(benchmark::State &state) {
-    ServiceThread service(static_cast<std::size_t>(state.range(0)));
+// A signed-in session over the service, booted, with the home screen's state on its Orders tab.
+struct SyncedDesk {
+    explicit SyncedDesk(std::size_t entries) : service(entries) {
+        test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
+        session = std::make_unique<SessionController>(
+            SessionDependencies{temp.cache.get(), service.endpoint, std::make_shared<test::ScriptedLinks>(), {}});
+        test::waitFor(session->boot());
+        home.setSession(session.get());
+        home.setSelectedTab(1);
+    }
+    ServiceThread service;
     test::TempCache temp;
-    test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
-    SessionController session(
-        SessionDependencies{temp.cache.get(), service.endpoint, std::make_shared<test::ScriptedLinks>(), {}});
-    test::waitFor(session.boot());
+    std::unique_ptr<SessionController> session;
+    screens::HomeScreenState home;
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Once what is being freed aside has been freed.
+double anonymousMb() {
+    QThreadPool::globalInstance()->waitForDone();
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0; // kB
+    return 0;
+}
+
+void Refresh(benchmark::State &state) {
+    SyncedDesk desk(static_cast<std::size_t>(state.range(0)));
+    SessionController &session = *desk.session;
     qint64 longestStall = 0;
     for (auto _ : state) {
         QElapsedTimer sinceTick;
@@ -79,6 +125,32 @@ void Refresh(benchmark::State &state) {
     state.counters["longest_ui_stall_ms"] = static_cast<double>(longestStall);
 }
 
+void RefreshSameDesk(benchmark::State &state) {
+    SyncedDesk desk(static_cast<std::size_t>(state.range(0)));
+    desk.service.changing = false;
+    test::waitFor(desk.session->refresh()); // the desk the next ones find again
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = threadCpuMs();
+        test::waitFor(desk.session->refresh());
+        cpu += threadCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+
+void RefreshMemory(benchmark::State &state) {
+    for (auto _ : state) {
+        SyncedDesk desk(static_cast<std::size_t>(state.range(0))); // its boot ran the first sync
+        const double first = anonymousMb();
+        for (int i = 0; i < 10; ++i)
+            test::waitFor(desk.session->refresh());
+        const double last = anonymousMb();
+        state.counters["anon_first_mb"] = first;
+        state.counters["anon_last_mb"] = last;
+        state.counters["anon_ratio"] = last / first;
+    }
+}
+
 BENCHMARK(Refresh)
     ->ArgNames({"entries"})
     ->Arg(100)
@@ -86,6 +158,15 @@ BENCHMARK(Refresh)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+BENCHMARK(RefreshSameDesk)
+    ->ArgNames({"entries"})
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+BENCHMARK(RefreshMemory)->ArgNames({"entries"})->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
