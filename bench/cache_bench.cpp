@@ -1,7 +1,9 @@
 // The cache's reads of a small row against raw SQLite doing the same work on the calling
-// thread (the same statement, prepared for the call, and the same JSON parse):
+// thread (the same statement, prepared once and kept as the cache keeps it, and the same
+// JSON parse), and a sync's writes:
 //   CacheGetString / CacheGetJson  LocalCache, awaited on the caller's event loop
 //   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread
+//   CacheSyncWrite                 user, venue, a large dashboard and the sync time
 // Both read a real file in a temporary directory. The cache's reads are awaited one after
 // the other inside one coroutine, as the session does, in batches of 100.
 #include "cache/local_cache.h"
@@ -58,30 +60,35 @@ void CacheGetJson(benchmark::State &state) {
         test::waitFor(readObjects(cache));
 }
 
+// The connection and its select statement, prepared once.
+struct RawConnection {
+    RawConnection() {
+        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &select, nullptr);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *select = nullptr;
+};
+
+RawConnection &rawConnection() {
+    static RawConnection connection;
+    return connection;
+}
+
 // The stored text of `key`, read as LocalCache does, on this thread.
-std::string rawRead(sqlite3 *db, const char *key) {
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+std::string rawRead(RawConnection &raw, const char *key) {
+    sqlite3_bind_text(raw.select, 1, key, -1, SQLITE_TRANSIENT);
     std::string text;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        text.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),
-                    static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
-    sqlite3_finalize(statement);
+    if (sqlite3_step(raw.select) == SQLITE_ROW)
+        text.assign(reinterpret_cast<const char *>(sqlite3_column_text(raw.select, 1)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(raw.select, 1)));
+    sqlite3_reset(raw.select);
+    sqlite3_clear_bindings(raw.select);
     return text;
 }
 
-sqlite3 *rawConnection() {
-    static sqlite3 *db = [] {
-        sqlite3 *opened = nullptr;
-        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-        return opened;
-    }();
-    return db;
-}
-
 void RawGetString(benchmark::State &state) {
-    sqlite3 *db = rawConnection();
+    RawConnection &db = rawConnection();
     for (auto _ : state) {
         const std::string stored = rawRead(db, "token");
         const Json value = Json::parse(stored);
@@ -90,7 +97,7 @@ void RawGetString(benchmark::State &state) {
 }
 
 void RawGetJson(benchmark::State &state) {
-    sqlite3 *db = rawConnection();
+    RawConnection &db = rawConnection();
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
 }

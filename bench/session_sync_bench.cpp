@@ -23,6 +23,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -32,52 +33,13 @@ namespace {
 
 using namespace tavero;
 
-// The service runs on a thread of its own, so that serving (and encrypting) a large reply
-// does not count as a stall of the app's loop.
-class ServiceThread {
-public:
-    explicit ServiceThread(std::size_t entries) {
-        dashboards[0] = QByteArray::fromStdString(fixtures::generatedDashboard(entries, 0).dump());
-        dashboards[1] = QByteArray::fromStdString(fixtures::generatedDashboard(entries, 1).dump());
-        m_anchor.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this] {
-                server = new test::TestHttpsServer;
-                server->setHandler([this](const test::RecordedRequest &request) {
-                    if (request.path == "/api/native/me")
-                        return test::ScriptedReply::json(
-                            200, R"({"user":{"name":"Ananya Rao"},"venue":{"name":"Saffron Table"}})");
-                    if (changing) round = 1 - round;
-                    return test::ScriptedReply::json(200, dashboards[round]);
-                });
-                endpoint = server->endpoint(std::chrono::seconds(60));
-            },
-            Qt::BlockingQueuedConnection);
-        // What building the replies left in the heap is not the session's.
-        malloc_trim(0);
-    }
-    ~ServiceThread() {
-        QMetaObject::invokeMethod(
-            &m_anchor, [this] { delete server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    ApiEndpoint endpoint;
-    std::atomic<bool> changing{true}; // every sync brings a changed desk
-
-private:
-    QThread m_thread;
-    QObject m_anchor; // lives on m_thread; the server is made and deleted there
-    test::TestHttpsServer *server = nullptr;
-    QByteArray dashboards[2];
-    int round = 0;
-};
-
 // A signed-in session over the service, booted, with the home screen's state on its Orders tab.
 struct SyncedDesk {
-    explicit SyncedDesk(std::size_t entries) : service(entries) {
+    explicit SyncedDesk(std::size_t entries)
+        : service(entries, R"({"user":{"name":"Ananya Rao"},"venue":{"name":"Saffron Table"}})") {
+        service.changing = true;
+        // What building the replies left in the heap is not the session's.
+        malloc_trim(0);
         test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
         session = std::make_unique<SessionController>(
             SessionDependencies{temp.cache.get(), service.endpoint, std::make_shared<test::ScriptedLinks>(), {}});
@@ -85,7 +47,7 @@ struct SyncedDesk {
         home.setSession(session.get());
         home.setSelectedTab(1);
     }
-    ServiceThread service;
+    bench::ServiceThread service;
     test::TempCache temp;
     std::unique_ptr<SessionController> session;
     screens::HomeScreenState home;
@@ -151,7 +113,14 @@ void RefreshMemory(benchmark::State &state) {
     }
 }
 
+void statistics(benchmark::internal::Benchmark *b) {
+    b->ComputeStatistics("min", [](const std::vector<double> &v) {
+         return *std::min_element(v.begin(), v.end());
+     })->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
+
 BENCHMARK(Refresh)
+    ->Apply(statistics)
     ->ArgNames({"entries"})
     ->Arg(100)
     ->Arg(10'000)
@@ -160,13 +129,19 @@ BENCHMARK(Refresh)
     ->Iterations(5);
 
 BENCHMARK(RefreshSameDesk)
+    ->Apply(statistics)
     ->ArgNames({"entries"})
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-BENCHMARK(RefreshMemory)->ArgNames({"entries"})->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RefreshMemory)
+    ->Apply(statistics)
+    ->ArgNames({"entries"})
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
