@@ -81,7 +81,8 @@ gbench() { # name, program, extra options
 # changes nothing, memory over syncs, the session's sync alone.
 measure_data() {
   reps=$frame_reps gbench refresh home_frame_bench --benchmark_filter='RefreshToFrame|RefreshFloor'
-  gbench sync session_sync_bench --benchmark_filter='^Refresh/entries:(10000|100000)|RefreshSameDesk/entries:100000'
+  gbench sync session_sync_bench --benchmark_filter='^Refresh/entries:(10000|100000)'
+  gbench same session_sync_bench --benchmark_filter='RefreshSameDesk/entries:100000' # its own counter, its own file
   reps=$memory_reps gbench memory session_sync_bench --benchmark_filter='RefreshMemory'
 }
 
@@ -157,7 +158,7 @@ data_rows() {
   row "Ctrl+R to the refreshed list drawn, 100,000 bills (vs the same floor)" ms \
     "$(from_csv refresh 'RefreshToFrame/entries:100000/tab:1/iterations:5/manual_time' real_time)" "$floor100" ratio 2
   row "a refresh that changes nothing, 100,000 bills: UI-thread CPU" ms \
-    "$(from_csv sync 'RefreshSameDesk/entries:100000/iterations:5' ui_cpu_ms)" - absolute 4
+    "$(from_csv same 'RefreshSameDesk/entries:100000/iterations:5' ui_cpu_ms)" - absolute 4
   row "anonymous memory, 100,000 bills: after 11 syncs (vs after the first)" MB \
     "$(from_csv memory 'RefreshMemory/entries:100000/iterations:1' anon_last_mb)" \
     "$(from_csv memory 'RefreshMemory/entries:100000/iterations:1' anon_first_mb)" ratio 1.2
