@@ -161,7 +161,11 @@ QCoro::Task<void> SessionController::refresh() {
             {QStringLiteral("dashboard"), fresh},
             {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
         };
-        if (!co_await writeForSession(session, std::move(writes))) co_return;
+        if (!co_await writeForSession(session, std::move(writes))) {
+            freeAside(std::move(previous)); // overtaken: neither is the session's any more
+            freeAside(std::move(fresh));
+            co_return;
+        }
         // The same desk again, the most common sync: the screens keep the document they
         // already show, and know by its pointer that nothing changed.
         if (co_await unchanged && m_dashboard == fresh) m_dashboard = previous;
