@@ -1,10 +1,13 @@
 // The cache's reads of a small row against raw SQLite doing the same work on the calling
-// thread (the same statement, prepared for the call, and the same JSON parse):
+// thread (the same statement, prepared once and kept as the cache keeps it, and the same
+// JSON parse), and a sync's writes:
 //   CacheGetString / CacheGetJson  LocalCache, awaited on the caller's event loop
 //   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread
+//   CacheSyncWrite                 user, venue, a large dashboard and the sync time
 // Both read a real file in a temporary directory. The cache's reads are awaited one after
 // the other inside one coroutine, as the session does, in batches of 100.
 #include "cache/local_cache.h"
+#include "fixtures/desk_fixtures.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
 
@@ -57,30 +60,35 @@ void CacheGetJson(benchmark::State &state) {
         test::waitFor(readObjects(cache));
 }
 
+// The connection and its select statement, prepared once.
+struct RawConnection {
+    RawConnection() {
+        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &select, nullptr);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *select = nullptr;
+};
+
+RawConnection &rawConnection() {
+    static RawConnection connection;
+    return connection;
+}
+
 // The stored text of `key`, read as LocalCache does, on this thread.
-std::string rawRead(sqlite3 *db, const char *key) {
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+std::string rawRead(RawConnection &raw, const char *key) {
+    sqlite3_bind_text(raw.select, 1, key, -1, SQLITE_TRANSIENT);
     std::string text;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        text.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),
-                    static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
-    sqlite3_finalize(statement);
+    if (sqlite3_step(raw.select) == SQLITE_ROW)
+        text.assign(reinterpret_cast<const char *>(sqlite3_column_text(raw.select, 1)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(raw.select, 1)));
+    sqlite3_reset(raw.select);
+    sqlite3_clear_bindings(raw.select);
     return text;
 }
 
-sqlite3 *rawConnection() {
-    static sqlite3 *db = [] {
-        sqlite3 *opened = nullptr;
-        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-        return opened;
-    }();
-    return db;
-}
-
 void RawGetString(benchmark::State &state) {
-    sqlite3 *db = rawConnection();
+    RawConnection &db = rawConnection();
     for (auto _ : state) {
         const std::string stored = rawRead(db, "token");
         const Json value = Json::parse(stored);
@@ -89,9 +97,30 @@ void RawGetString(benchmark::State &state) {
 }
 
 void RawGetJson(benchmark::State &state) {
-    sqlite3 *db = rawConnection();
+    RawConnection &db = rawConnection();
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
+}
+
+// A sync's four writes (user, venue, a dashboard of `entries` bills, the sync time) through
+// LocalCache::apply, the dashboard changing on every write as a running service's would.
+void CacheSyncWrite(benchmark::State &state) {
+    test::TempCache temp;
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const std::shared_ptr<const Json> dashboards[2] = {
+        std::make_shared<const Json>(fixtures::generatedDashboard(entries, 0)),
+        std::make_shared<const Json>(fixtures::generatedDashboard(entries, 1))};
+    const auto user = std::make_shared<const Json>(smallUser);
+    const auto venue = std::make_shared<const Json>(Json{{"name", "Saffron Table"}});
+    const auto synced = std::make_shared<const Json>("2026-12-25T04:05:06.789");
+    int round = 0;
+    for (auto _ : state) {
+        round = 1 - round;
+        test::waitFor(temp.cache->apply({{QStringLiteral("user"), user},
+                                         {QStringLiteral("venue"), venue},
+                                         {QStringLiteral("dashboard"), dashboards[round]},
+                                         {QStringLiteral("lastSyncedAt"), synced}}));
+    }
 }
 
 void statistics(benchmark::internal::Benchmark *b) {
@@ -104,6 +133,12 @@ BENCHMARK(CacheGetString)->Apply(statistics);
 BENCHMARK(RawGetString)->Apply(statistics);
 BENCHMARK(CacheGetJson)->Apply(statistics);
 BENCHMARK(RawGetJson)->Apply(statistics);
+BENCHMARK(CacheSyncWrite)
+    ->ArgNames({"entries"})
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Apply(statistics)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

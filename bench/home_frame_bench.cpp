@@ -8,6 +8,12 @@
 //   ScrollFar        jumping far down the list; the frame that shows those rows
 //   BareWindowChange the reference: a bare window (a Rectangle and a Text) whose text
 //                    changes; the frame that shows it
+//   RefreshToFrame   Ctrl+R's wait: from the call of refresh (a desk whose every amount
+//                    changes) to the first frame swapped after its notification
+//   RefreshFloor     the least that wait could be, less one frame: the same two exchanges
+//                    by libcurl alone, each on a fresh connection as the app makes them, and
+//                    simdjson's parse of the dashboard's bytes (bench/run.sh adds a bare
+//                    window's change frame to it)
 // Times are wall-clock, from the notification (or the action) to the frame's swap.
 #include "bench_desk.h"
 #include "screens/home/home_screen_state.h"
@@ -23,6 +29,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +51,10 @@ public:
         QObject::connect(desk.session.get(), &SessionController::notified, [this] {
             if (!m_awaitNotification) return;
             m_awaitNotification = false;
-            arm();
+            if (m_timedFromCall)
+                m_armed = true; // the clock runs since the call; the next frame ends it
+            else
+                arm();
             view.update(); // a notification that changes nothing must still end in a frame to time
         });
         // Emitted on the render thread: take the time there, then wake the waiting loop.
@@ -83,6 +94,15 @@ public:
     }
     double syncToFrame() {
         return timeToFrame([this] {
+            m_timedFromCall = false;
+            m_awaitNotification = true;
+            m_refresh.emplace(desk.session->refresh());
+        });
+    }
+    double refreshToFrame() {
+        return timeToFrame([this] {
+            m_timedFromCall = true;
+            m_startedAt = Clock::now();
             m_awaitNotification = true;
             m_refresh.emplace(desk.session->refresh());
         });
@@ -114,6 +134,7 @@ private:
     }
 
     bool m_awaitNotification = false;
+    bool m_timedFromCall = false;
     std::atomic<bool> m_armed = false;
     std::atomic<bool> m_swapped = false;
     Clock::time_point m_startedAt;
@@ -150,6 +171,66 @@ void Sync(benchmark::State &state, bool changing) {
 }
 void SyncSameDesk(benchmark::State &state) { Sync(state, false); }
 void SyncChangedDesk(benchmark::State &state) { Sync(state, true); }
+
+void RefreshToFrame(benchmark::State &state) {
+    BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
+    screen.state->setSelectedTab(static_cast<int>(state.range(1)));
+    screen.desk.changing = true;
+    screen.settle();
+    for (auto _ : state) {
+        state.SetIterationTime(screen.refreshToFrame());
+        state.PauseTiming();
+        screen.settle();
+        state.ResumeTiming();
+    }
+    screen.desk.changing = false;
+}
+
+std::size_t appendBody(char *data, std::size_t size, std::size_t count, void *body) {
+    static_cast<std::string *>(body)->append(data, size * count);
+    return size * count;
+}
+
+// One GET as the app sends it, on a fresh connection: the reply's body.
+std::string curlGet(const ApiEndpoint &endpoint, const char *path) {
+    CURL *handle = curl_easy_init();
+    const std::string url = endpoint.origin.toString().toStdString() + path;
+    curl_slist *headers = curl_slist_append(nullptr, "Accept: application/json");
+    headers = curl_slist_append(headers, "Authorization: Bearer tok-bench");
+    curl_blob ca{const_cast<char *>(endpoint.extraCaPem.constData()),
+                 static_cast<std::size_t>(endpoint.extraCaPem.size()), CURL_BLOB_NOCOPY};
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(handle);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    if (result != CURLE_OK) qFatal("the floor's exchange failed: %s", curl_easy_strerror(result));
+    return body;
+}
+
+void RefreshFloor(benchmark::State &state) {
+    BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
+    screen.desk.changing = true;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const ApiEndpoint endpoint = screen.desk.service.endpoint;
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(curlGet(endpoint, "/api/native/me"));
+        const std::string dashboard = curlGet(endpoint, "/api/native/dashboard");
+        simdjson::dom::element root;
+        if (parser.parse(dashboard).get(root) != simdjson::SUCCESS) qFatal("the floor's dashboard did not parse");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    screen.desk.changing = false;
+}
 
 void SwitchTab(benchmark::State &state) {
     BenchScreen &screen = screenOf(static_cast<std::size_t>(state.range(0)));
@@ -239,6 +320,15 @@ void registerAll() {
                        ->Args({entries, tab}),
                    iterations);
         }
+    }
+    for (const std::int64_t entries : {10'000, 100'000}) {
+        const int iterations = entries >= 100'000 ? 5 : 10;
+        common(benchmark::RegisterBenchmark("RefreshToFrame", RefreshToFrame)
+                   ->ArgNames({"entries", "tab"})
+                   ->Args({entries, 1}),
+               iterations);
+        common(benchmark::RegisterBenchmark("RefreshFloor", RefreshFloor)->ArgNames({"entries"})->Arg(entries),
+               iterations);
     }
     using Function = void (*)(benchmark::State &);
     for (const auto &[name, function] : {std::pair<const char *, Function>{"SwitchTab", SwitchTab},

@@ -31,19 +31,19 @@ if $configure; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVERO_BUILD_TESTS=ON \
     -DTAVERO_BUILD_BENCHMARKS=ON -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BASE_URL=https://127.0.0.1:9 >/dev/null
   cmake --build "$build" --parallel "$(nproc)" --target tavero_app bare_window swap_shim first_frame_probe \
-    boot_stall_bench decode_bench cache_bench home_frame_bench >/dev/null
+    boot_stall_bench decode_bench cache_bench home_frame_bench session_sync_bench >/dev/null
 fi
 b="$PWD/$build"
 for program in bench/bare_window bench/libswap_shim.so bench/first_frame_probe bench/boot_stall_bench \
-  bench/decode_bench bench/cache_bench bench/home_frame_bench linux/runner/tavero_app; do
+  bench/decode_bench bench/cache_bench bench/home_frame_bench bench/session_sync_bench linux/runner/tavero_app; do
   [ -e "$b/$program" ] || { echo "run.sh: $b/$program is missing (configure with -DTAVERO_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
 done
 
 if $smoke; then
-  runs=1; reps=2; min_time=0.01; frame_reps=2 # two: Google Benchmark reports no median of one
+  runs=1; reps=2; min_time=0.01; frame_reps=2; memory_reps=2 # two: Google Benchmark reports no median of one
   idle_runs=1; idle_seconds=1
 else
-  runs=7; reps=7; min_time=0.5; frame_reps=5
+  runs=7; reps=7; min_time=0.5; frame_reps=5; memory_reps=3
   idle_runs=3; idle_seconds=5
 fi
 
@@ -79,6 +79,15 @@ gbench() { # name, program, extra options
     --benchmark_format=csv "$@" >"$out/$name.csv" 2>"$out/$name.log"
 }
 
+# The data rows: a refresh from the call to the frame against its floor, a refresh that
+# changes nothing, memory over syncs, the session's sync alone.
+measure_data() {
+  reps=$frame_reps gbench refresh home_frame_bench --benchmark_filter='RefreshToFrame|RefreshFloor'
+  gbench sync session_sync_bench --benchmark_filter='^Refresh/entries:(10000|100000)'
+  gbench same session_sync_bench --benchmark_filter='RefreshSameDesk/entries:100000' # its own counter, its own file
+  reps=$memory_reps gbench memory session_sync_bench --benchmark_filter='RefreshMemory'
+}
+
 echo "Measuring (display :$display, build $build, load average $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
 export base_url=$(sed -n 's/^TAVERO_BASE_URL:STRING=//p' "$b/CMakeCache.txt")
 # Start-up: the app and the bare window turn by turn, so that drift in the machine's speed
@@ -102,6 +111,7 @@ gbench stall boot_stall_bench
 gbench decode decode_bench --benchmark_min_time="$min_time" --benchmark_filter='^(DecodeReply|SimdjsonDom)/bills:'
 gbench cache cache_bench --benchmark_min_time="$min_time"
 reps=$frame_reps gbench frame home_frame_bench --benchmark_filter='SyncChangedDesk/entries:100000/tab:1|BareWindowChange'
+measure_data
 
 # Figures as "median min max", from a probe file (by figure name) or a benchmark CSV (by
 # benchmark name and column: real_time, bytes_per_second or a counter).
@@ -144,6 +154,34 @@ row() {
 }
 
 mb() { awk '{ printf "%.1f %.1f %.1f\n", $1 / 1048576, $2 / 1048576, $3 / 1048576 }'; }
+# The sum of two "median min max" figures, term by term ("- - -" when either is missing).
+plus() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " ")
+  if (x[1] == "-" || y[1] == "-" || x[1] == "" || y[1] == "") print "- - -"; else print x[1] + y[1], x[2] + y[2], x[3] + y[3] }'; }
+# A figure shown without a target: label, unit, "median min max".
+figure() {
+  awk -v label="$1" -v unit="$2" -v ours="$3" 'BEGIN { split(ours, o, " ")
+    if (o[1] == "-" || o[1] == "") { printf "| %s | not measured | | | - | - |\n", label; exit 3 }
+    printf "| %s | %.1f %s (%.1f-%.1f) | - | - | - | - |\n", label, o[1], unit, o[2], o[3] }' || missing=1
+}
+
+data_rows() {
+  local floor10 floor100 bare
+  bare=$(from_csv frame 'BareWindowChange/iterations:20/manual_time' real_time)
+  floor10=$(plus "$(from_csv refresh 'RefreshFloor/entries:10000/iterations:10/manual_time' real_time)" "$bare")
+  floor100=$(plus "$(from_csv refresh 'RefreshFloor/entries:100000/iterations:5/manual_time' real_time)" "$bare")
+  row "Ctrl+R to the refreshed list drawn, 10,000 bills (vs libcurl's exchanges + simdjson's parse + a bare frame)" ms \
+    "$(from_csv refresh 'RefreshToFrame/entries:10000/tab:1/iterations:10/manual_time' real_time)" "$floor10" ratio 1.5
+  row "Ctrl+R to the refreshed list drawn, 100,000 bills (vs the same floor)" ms \
+    "$(from_csv refresh 'RefreshToFrame/entries:100000/tab:1/iterations:5/manual_time' real_time)" "$floor100" ratio 2
+  row "a refresh that changes nothing, 100,000 bills: UI-thread CPU" ms \
+    "$(from_csv same 'RefreshSameDesk/entries:100000/iterations:5' ui_cpu_ms)" - absolute 4
+  row "anonymous memory, 100,000 bills: after 11 syncs (vs after the first)" MB \
+    "$(from_csv memory 'RefreshMemory/entries:100000/iterations:1' anon_last_mb)" \
+    "$(from_csv memory 'RefreshMemory/entries:100000/iterations:1' anon_first_mb)" ratio 1.2
+  figure "session sync, 10,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:10000/iterations:5' real_time)"
+  figure "session sync, 100,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' real_time)"
+  figure "longest UI stall in a sync of 100,000 bills" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' longest_ui_stall_ms)"
+}
 echo
 echo "| measure | ours: median (range) | reference: median (range) | ratio | target | holds |"
 echo "|---|---|---|---|---|---|"
@@ -167,9 +205,10 @@ startup_rows
 for bills in 10,000 100,000; do
   row "reply decoding, $bills-bill dashboard, freeing timed (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}" bytes_per_second | mb)" inverse 4
 done
-row "cache getString, small row (vs raw SQLite)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString real_time)" ratio 1.5
-row "cache getJson, small row (vs raw SQLite)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson real_time)" ratio 1.5
+row "cache getString, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString real_time)" ratio 1.2
+row "cache getJson, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson real_time)" ratio 1.2
 row "frame after a changed 100,000-bill desk, Orders tab (vs bare window change)" ms "$(from_csv frame 'SyncChangedDesk/entries:100000/tab:1/iterations:3/manual_time' real_time)" "$(from_csv frame 'BareWindowChange/iterations:20/manual_time' real_time)" ratio 1.3
+data_rows
 
 if [ "$missing" -ne 0 ]; then
   echo "run.sh: some figures were not measured; the logs:" >&2

@@ -1,5 +1,6 @@
 #include "cache/local_cache.h"
 
+#include "cache/compact_text.h"
 #include "cache/sqlite_worker.h"
 #include "core/failures.h"
 #include "core/json_text.h"
@@ -51,6 +52,12 @@ public:
 
     void bindText(int index, const std::string &text) {
         if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
+            fail(m_db, "Could not bind a cache value");
+    }
+    // The same without a copy: `text` must outlive the statement's use.
+    void bindTextUncopied(int index, const std::string &text) {
+        if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) !=
             SQLITE_OK)
             fail(m_db, "Could not bind a cache value");
     }
@@ -414,10 +421,10 @@ QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json>
     auto job = m_worker->run(
         [connection = m_connection, path = openingPath(), key = key.toStdString(), value = std::move(value)] {
             connection->open(*path);
-            const std::string text = value->dump();
+            const std::string text = compactText(*value);
             const StatementUse statement(connection->prepared(connection->write, upsertSql));
             statement->bindText(1, key);
-            statement->bindText(2, text);
+            statement->bindTextUncopied(2, text);
             statement->bindInt64(3, nowInMilliseconds());
             statement->step();
         });
@@ -430,6 +437,57 @@ QCoro::Task<void> LocalCache::remove(QString key) {
         const StatementUse statement(connection->prepared(connection->erase, deleteSql));
         statement->bindText(1, key);
         statement->step();
+    });
+    co_await std::move(job);
+}
+
+namespace {
+
+// A write transaction that rolls back unless it was committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3 *db) : m_db(db) { execute(db, "BEGIN IMMEDIATE"); }
+    ~WriteTransaction() {
+        if (m_db) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    void commit() {
+        execute(m_db, "COMMIT");
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
+    auto job = m_worker->run([connection = m_connection, path = openingPath(), changes = std::move(changes)] {
+        sqlite3 *db = connection->open(*path);
+        // Every text is ready before the transaction starts, so it holds the file's lock
+        // only for the statements.
+        std::vector<std::string> texts(changes.size());
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            if (changes[i].value) texts[i] = compactText(*changes[i].value);
+        const std::int64_t now = nowInMilliseconds();
+        WriteTransaction transaction(db);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const std::string key = changes[i].key.toStdString();
+            if (changes[i].value) {
+                const StatementUse statement(connection->prepared(connection->write, upsertSql));
+                statement->bindText(1, key);
+                statement->bindTextUncopied(2, texts[i]);
+                statement->bindInt64(3, now);
+                statement->step();
+            } else {
+                const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+                statement->bindText(1, key);
+                statement->step();
+            }
+        }
+        transaction.commit();
     });
     co_await std::move(job);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavero {
 
@@ -63,6 +64,16 @@ public:
     // The same for a large value held elsewhere: it is written out on the worker, uncopied.
     QCoro::Task<void> putShared(QString key, std::shared_ptr<const Json> value);
     QCoro::Task<void> remove(QString key);
+
+    // One change of a key: a value to store, or none to remove the key's row.
+    struct Change {
+        QString key;
+        std::shared_ptr<const Json> value;
+    };
+    // Makes the changes in the order given, each finished before the next starts, in one
+    // transaction: a reader, and the file after a crash, sees all of them or none. Values are
+    // written out on the worker, uncopied. A sync's four keys cost one commit, not four.
+    QCoro::Task<void> apply(std::vector<Change> changes);
     // Removes the five session keys, one statement each, in order.
     QCoro::Task<void> clearSession();
 

@@ -1,11 +1,16 @@
 #include "session/session_controller.h"
 
 #include "api/payloads.h"
-#include "api/release_aside.h"
 #include "cache/local_cache.h"
 #include "cache/local_date_time.h"
 #include "core/failures.h"
+#include "core/free_aside.h"
 #include "platform/network_links.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -24,6 +29,29 @@ SessionController::JsonPtr orEmptyObject(const SessionController::JsonPtr &value
 }
 
 SessionController::JsonPtr jsonText(const QString &text) { return std::make_shared<const Json>(text.toStdString()); }
+
+// The present object when the new one holds the same: a user or venue that did not change
+// keeps its pointer, which tells the screens that nothing changed.
+SessionController::JsonPtr unlessUnchanged(const SessionController::JsonPtr &present, SessionController::JsonPtr next) {
+    if (present && next && *present == *next) return present;
+    return next;
+}
+
+// Whether two documents hold the same, decided on a pool thread: comparing two desks of
+// 100,000 bills takes 10 to 50 ms. The pool thread may drop the last reference to either:
+// it frees it there, not on the UI thread.
+QFuture<bool> sameContents(SessionController::JsonPtr a, SessionController::JsonPtr b) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, a = std::move(a), b = std::move(b)]() mutable {
+        promise->addResult(a && b && (a == b || *a == *b));
+        promise->finish();
+        freeAside(std::move(a));
+        freeAside(std::move(b));
+    });
+    return future;
+}
 
 } // namespace
 
@@ -76,7 +104,7 @@ QCoro::Task<void> SessionController::logout() {
     m_token.reset();
     m_user.reset();
     m_venue.reset();
-    releaseAside(std::exchange(m_dashboard, nullptr));
+    freeAside(std::exchange(m_dashboard, nullptr));
     m_lastSyncedAt.reset();
     replaceApi(std::nullopt);
     co_await m_cache.clearSession();
@@ -94,14 +122,9 @@ QCoro::Task<bool> SessionController::hasLink() {
 }
 
 QCoro::Task<bool> SessionController::writeForSession(quint64 session, std::vector<CacheWrite> writes) {
-    for (CacheWrite &write : writes) {
-        if (write.value)
-            co_await m_cache.putShared(std::move(write.key), std::move(write.value));
-        else
-            co_await m_cache.remove(std::move(write.key));
-        if (m_generation != session) co_return false;
-    }
-    co_return true;
+    if (m_generation != session) co_return false;
+    co_await m_cache.apply(std::move(writes));
+    co_return m_generation == session;
 }
 
 QCoro::Task<void> SessionController::refresh() {
@@ -121,21 +144,33 @@ QCoro::Task<void> SessionController::refresh() {
     try {
         const Json meReply = co_await m_api.me();
         if (overtaken()) co_return;
-        m_user = shared(payloads::optionalObject(meReply, "user"));
-        m_venue = shared(payloads::optionalObject(meReply, "venue"));
+        m_user = unlessUnchanged(m_user, shared(payloads::optionalObject(meReply, "user")));
+        m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
         Json dashboard = co_await m_api.dashboard();
         if (overtaken()) co_return;
-        releaseAside(std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard))));
+        JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard)));
+        JsonPtr fresh = m_dashboard;
+        // Compared on a pool thread while the cache is written.
+        QFuture<bool> unchanged = sameContents(previous, fresh);
         m_lastSyncedAt = now();
 
         std::vector<CacheWrite> writes{
             {QStringLiteral("user"), orEmptyObject(m_user)},
             {QStringLiteral("venue"), orEmptyObject(m_venue)},
-            {QStringLiteral("dashboard"), m_dashboard},
+            {QStringLiteral("dashboard"), fresh},
             {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
         };
-        if (!co_await writeForSession(session, std::move(writes))) co_return;
+        if (!co_await writeForSession(session, std::move(writes))) {
+            freeAside(std::move(previous)); // overtaken: neither is the session's any more
+            freeAside(std::move(fresh));
+            co_return;
+        }
+        // The same desk again, the most common sync: the screens keep the document they
+        // already show, and know by its pointer that nothing changed.
+        if (co_await unchanged && m_dashboard == fresh) m_dashboard = previous;
+        freeAside(std::move(previous)); // the one of the two no longer held
+        freeAside(std::move(fresh));
         m_online = true;
         m_error.reset();
     } catch (...) {
@@ -185,7 +220,7 @@ QCoro::Task<void> SessionController::acceptAuth(Json reply) {
     // A sign-out that stopped half-way can leave an earlier account's desk behind, in memory
     // or only in the file. It must never show under the new account, not even when the
     // first refresh fails, nor after a restart.
-    releaseAside(std::exchange(m_dashboard, nullptr));
+    freeAside(std::exchange(m_dashboard, nullptr));
     m_lastSyncedAt.reset();
     std::vector<CacheWrite> writes{
         {QStringLiteral("dashboard"), nullptr},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/tavero_api.h"
+#include "cache/local_cache.h"
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,6 @@
 
 namespace tavero {
 
-class LocalCache;
 namespace platform {
 class LinkQuery;
 }
@@ -91,13 +91,12 @@ signals:
 
 private:
     // One write of the session's state to the cache: a value, or nullptr to remove the key.
-    struct CacheWrite {
-        QString key;
-        JsonPtr value;
-    };
-    // Runs the writes in order, each finished before the next starts, and stops as soon as
-    // the session that started them was replaced (a sign-out or another sign-in meanwhile):
-    // nothing of an ended session goes back onto disk. True when every write ran.
+    using CacheWrite = LocalCache::Change;
+    // Runs the writes in order, each finished before the next starts, in one transaction,
+    // unless the session that started them was replaced (a sign-out or another sign-in)
+    // before they began: nothing of an ended session goes back onto disk. (A sign-out that
+    // comes while they run clears the keys after them: the worker keeps the order.) True
+    // when the writes ran and the session still stands.
     QCoro::Task<bool> writeForSession(quint64 session, std::vector<CacheWrite> writes);
     QCoro::Task<bool> hasLink();
     QCoro::Task<void> acceptAuth(Json reply);

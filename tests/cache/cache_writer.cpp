@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,9 +43,19 @@ int main(int argc, char **argv) {
     LocalCache cache(file);
     test::waitFor(cache.db());
     if (loop) report("ready");
+    // Odd steps write key by key, as a sign-out's removals do; even steps write all five in
+    // one transaction, as a sync does.
     for (int step = 1; loop || step == 1; ++step) {
-        for (const char *key : test::kill::keys)
-            test::waitFor(cache.put(QString::fromLatin1(key), test::kill::valueFor(key, run, step)));
+        if (step % 2 == 1) {
+            for (const char *key : test::kill::keys)
+                test::waitFor(cache.put(QString::fromLatin1(key), test::kill::valueFor(key, run, step)));
+        } else {
+            std::vector<LocalCache::Change> changes;
+            for (const char *key : test::kill::keys)
+                changes.push_back(
+                    {QString::fromLatin1(key), std::make_shared<const Json>(test::kill::valueFor(key, run, step))});
+            test::waitFor(cache.apply(std::move(changes)));
+        }
         report(std::to_string(step));
     }
     return 0;

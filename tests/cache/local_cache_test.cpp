@@ -1,4 +1,5 @@
 #include "api/text_form.h"
+#include "cache/compact_text.h"
 #include "cache/local_cache.h"
 #include "core/failures.h"
 #include "core/json_text.h"
@@ -93,6 +94,63 @@ TEST_F(LocalCacheTest, ObjectsComeBackWithTheirMemberOrder) {
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->dump(), venue.dump());
     EXPECT_FALSE(test::waitFor(cache().getJson(QStringLiteral("missing"))).has_value());
+}
+
+TEST_F(LocalCacheTest, AppliesChangesInOrderInOneTransaction) {
+    test::waitFor(cache().put(QStringLiteral("dashboard"), Json::object({{"old", true}})));
+    test::waitFor(cache().put(QStringLiteral("other"), "stays"));
+    const auto text = [](const char *value) { return std::make_shared<const Json>(value); };
+    test::waitFor(cache().apply({
+        {QStringLiteral("dashboard"), nullptr},
+        {QStringLiteral("token"), text("first")},
+        {QStringLiteral("token"), text("second")},
+        {QStringLiteral("user"), std::make_shared<const Json>(Json::object({{"name", "Ananya"}}))},
+    }));
+    EXPECT_FALSE(test::waitFor(cache().getJson(QStringLiteral("dashboard"))).has_value());
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("second"));
+    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("user")))->dump(), R"({"name":"Ananya"})");
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("other"))), QStringLiteral("stays"));
+    RawDatabase raw(temp.path());
+    EXPECT_EQ(raw.text("SELECT count(DISTINCT updated_at) FROM kv WHERE key IN ('token', 'user')"), "1");
+}
+
+TEST_F(LocalCacheTest, AChangeThatCannotBeWrittenLeavesEveryKeyAsItWas) {
+    test::waitFor(cache().put(QStringLiteral("token"), "kept"));
+    // Not UTF-8: the JSON writer refuses it, and nothing of the group is written.
+    const auto broken = std::make_shared<const Json>(std::string("\xff\xfe"));
+    EXPECT_ANY_THROW(test::waitFor(cache().apply(
+        {{QStringLiteral("token"), std::make_shared<const Json>("new")}, {QStringLiteral("user"), broken}})));
+    EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("kept"));
+    EXPECT_FALSE(test::waitFor(cache().getJson(QStringLiteral("user"))).has_value());
+}
+
+// The text written for large documents is split across threads; it must be the JSON
+// writer's own, byte for byte.
+class CompactTextTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CompactTextTest, IsWhatTheJsonWriterWrites) {
+    const std::size_t entries = GetParam();
+    Json orders = Json::array();
+    for (std::size_t i = 0; i < entries; ++i)
+        orders.push_back({{"table", "T" + std::to_string(i)},
+                          {"totalLabel", "\u20B9" + std::to_string(i * 7)},
+                          {"amount", static_cast<double>(i) / 4},
+                          {"note", i % 3 ? Json() : Json("a \"b\"\n")}});
+    const Json document = {{"stats", {{"day", "Tue"}, {"orders", orders}, {"kitchen", Json::array()}}},
+                           {"list", Json::array({orders, Json::object()})},
+                           {"empty", Json::object()}};
+    EXPECT_EQ(compactText(document), document.dump());
+    EXPECT_EQ(compactText(orders), orders.dump());
+}
+
+// Around the length at which an array is split, and the length of its slices.
+INSTANTIATE_TEST_SUITE_P(Lengths, CompactTextTest, ::testing::Values(0, 1, 2047, 2048, 4095, 4096, 4097, 10'241));
+
+TEST(CompactTextFailureTest, TextThatIsNotUtf8FailsAsTheJsonWriterDoes) {
+    Json orders = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        orders.push_back(i == 4500 ? Json(std::string("\xff")) : Json("ok"));
+    EXPECT_THROW((void)compactText(orders), Json::type_error);
 }
 
 TEST_F(LocalCacheTest, ReplacesARowWhole) {

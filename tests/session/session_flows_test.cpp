@@ -40,6 +40,29 @@ TEST_F(SessionTest, RefreshStoresTheDeskInMemoryAndInTheCache) {
     EXPECT_EQ(server.requests()[1].path, "/api/native/dashboard");
 }
 
+// The screens tell a sync that changed nothing by the documents' pointers.
+TEST_F(SessionTest, ARefreshThatFindsTheSameDeskKeepsTheDocumentsItHolds) {
+    bootSignedIn();
+    const SessionController::JsonPtr dashboard = session().dashboard();
+    const SessionController::JsonPtr user = session().user();
+    const SessionController::JsonPtr venue = session().venue();
+    now = now.addSecs(60);
+    test::waitFor(session().refresh());
+    EXPECT_EQ(session().dashboard(), dashboard);
+    EXPECT_EQ(session().user(), user);
+    EXPECT_EQ(session().venue(), venue);
+    EXPECT_EQ(session().lastSyncedAt(), now);
+    EXPECT_EQ(cachedText("lastSyncedAt"), QStringLiteral("2026-12-22T19:31:05.120"));
+
+    server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, R"({"stats":{"billsToday":43}})")}});
+    test::waitFor(session().refresh());
+    EXPECT_NE(session().dashboard(), dashboard);
+    EXPECT_EQ(session().stats()["billsToday"], 43);
+    EXPECT_EQ(session().venue(), venue);
+    EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), R"({"stats":{"billsToday":43}})");
+}
+
 TEST_F(SessionTest, RefreshWithoutALinkOnlyGoesOffline) {
     bootSignedIn();
     const auto dashboard = session().dashboard();

@@ -1,13 +1,9 @@
 #include "screens/home/home_rows_model.h"
 
-#include <QThread>
-#include <QThreadPool>
+#include "core/free_aside.h"
+#include "core/parallel_chunks.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 namespace tavero::screens {
@@ -17,62 +13,22 @@ namespace {
 // remove-and-insert pairs that give each of them a new delegate.
 constexpr std::size_t maxKindSwaps = 64;
 
-// Rows that are replaced by as many new ones are freed on a pool thread: 100,000 of them
-// take milliseconds to free, which the frame after a sync need not wait for. They point
-// into a document but own none of it, and their texts are shared safely across threads.
-void freeAside(std::vector<HomeRow> rows) {
-    if (rows.size() < 1000) return;
-    QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
-}
-
 // How a new row differs from the present one at its place.
 enum RowChange : char { sameRow, changedRow, otherKind };
 
 // How each row of [first, first + count) in `next` differs from the one in `present`, one
 // flag per row. An entry row compares its entry's contents (about 60 ns a bill), so the
-// rows are read once, kinds and contents together, in chunks: this thread and pool threads take chunks until none is
-// left, and this thread waits only for chunks already taken. A pool thread that starts
-// after the last chunk was taken finds nothing to do and touches neither list.
+// rows are read once, kinds and contents together, in chunks shared with pool threads.
 std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::vector<HomeRow> &next, std::size_t first,
                               std::size_t count) {
     constexpr std::size_t chunkRows = 4096;
-    struct Shared {
-        const HomeRow *present;
-        const HomeRow *next;
-        char *flags;
-        std::size_t count;
-        std::size_t chunks;
-        std::atomic<std::size_t> taken{0};
-        std::mutex mutex;
-        std::condition_variable allDone;
-        std::size_t done = 0; // under mutex
-        void work() {
-            for (std::size_t chunk; (chunk = taken.fetch_add(1)) < chunks;) {
-                const std::size_t end = std::min(count, (chunk + 1) * chunkRows);
-                for (std::size_t i = chunk * chunkRows; i < end; ++i)
-                    flags[i] = present[i].kind != next[i].kind ? otherKind
-                               : present[i] == next[i]         ? sameRow
-                                                               : changedRow;
-                const std::lock_guard lock(mutex);
-                if (++done == chunks) allDone.notify_all();
-            }
-        }
-    };
     std::vector<char> flags(count);
-    if (count == 0) return flags;
-    auto shared = std::make_shared<Shared>();
-    shared->present = present.data() + first;
-    shared->next = next.data() + first;
-    shared->flags = flags.data();
-    shared->count = count;
-    shared->chunks = (count + chunkRows - 1) / chunkRows;
-    const std::size_t helpers =
-        std::min(shared->chunks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))) - 1;
-    for (std::size_t h = 0; h < helpers; ++h)
-        QThreadPool::globalInstance()->start([shared] { shared->work(); });
-    shared->work();
-    std::unique_lock lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->done == shared->chunks; });
+    const HomeRow *before = present.data() + first;
+    const HomeRow *after = next.data() + first;
+    forEachChunk(count, chunkRows, [&](std::size_t from, std::size_t end) {
+        for (std::size_t i = from; i < end; ++i)
+            flags[i] = before[i].kind != after[i].kind ? otherKind : before[i] == after[i] ? sameRow : changedRow;
+    });
     return flags;
 }
 
@@ -193,6 +149,8 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
             else
                 runs.emplace_back(i, 1);
         }
+        // The rows replaced point into a document but own none of it; their texts are shared
+        // safely across threads.
         freeAside(std::exchange(m_rows, std::move(rows)));
         for (const auto &[first, count] : runs)
             emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(first + count - 1)));

@@ -1,7 +1,7 @@
 #include "screens/home/home_screen_state.h"
 
 #include "api/payloads.h"
-#include "api/release_aside.h"
+#include "core/free_aside.h"
 #include "session/session_controller.h"
 
 namespace tavero::screens {
@@ -32,20 +32,12 @@ QDateTime HomeScreenState::now() const { return m_clock ? m_clock() : QDateTime:
 
 void HomeScreenState::rebuild() { build(false); }
 
-namespace {
-
-bool sameDocument(const SessionController::JsonPtr &a, const SessionController::JsonPtr &b) {
-    return a == b || (a && b && *a == *b);
-}
-
-} // namespace
-
 bool HomeScreenState::bodyUpToDate(const BodySource &source) const {
     // The Home tab's sync line ages with the clock, so it is always built (it is short).
     if (!m_bodySource || source.tab == Tab::Home) return false;
     const BodySource &built = *m_bodySource;
     return built.tab == source.tab && built.online == source.online && built.error == source.error &&
-           sameDocument(built.venue, source.venue) && sameDocument(built.dashboard, source.dashboard);
+           built.venue == source.venue && built.dashboard == source.dashboard;
 }
 
 void HomeScreenState::build(bool tabChanged) {
@@ -89,7 +81,7 @@ void HomeScreenState::build(bool tabChanged) {
 void HomeScreenState::keepSource(BodySource source) {
     SessionController::JsonPtr previous = m_bodySource ? std::move(m_bodySource->dashboard) : nullptr;
     m_bodySource = std::move(source);
-    releaseAside(std::move(previous));
+    freeAside(std::move(previous));
 }
 
 void HomeScreenState::refresh() {

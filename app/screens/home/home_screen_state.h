@@ -79,8 +79,9 @@ private:
     [[nodiscard]] QDateTime now() const;
 
     // What the body was last built from. A notification that brings the same again (a sync
-    // that found the same desk, a refresh that only went offline) builds nothing: with
-    // 100,000 bills, comparing the documents costs a fraction of building their rows.
+    // that found the same desk, a refresh that only went offline) builds nothing. The
+    // session keeps a document it already holds when a sync brings it again, so the same
+    // pointer means the same contents and nothing is compared here, on the UI thread.
     struct BodySource {
         Tab tab;
         SessionController::JsonPtr dashboard;
