@@ -99,8 +99,10 @@ bool hasConflictingLengths(CURL *curl) {
     for (std::size_t i = 0; curl_easy_header(curl, "Content-Length", i, CURLH_HEADER, -1, &header) == CURLHE_OK; ++i)
         for (const QByteArray &part : QByteArray(header->value).split(',')) {
             const QByteArray value = part.trimmed();
-            if (length.isNull()) length = value;
-            else if (value != length) return true;
+            if (length.isNull())
+                length = value;
+            else if (value != length)
+                return true;
         }
     return false;
 }
@@ -242,8 +244,8 @@ bool sameOrigin(const QUrl &target, const QUrl &origin) {
     // TLS refused the connection (during the handshake, or at the first read when a TLS 1.3
     // server refuses the client's certificate): whatever a socket did before (an earlier
     // address refused, say), the failure is the secure channel's own.
-    const bool refusedByTls =
-        transfer.fatalAlert && (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR);
+    const bool refusedByTls = transfer.fatalAlert &&
+                              (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         throw NetworkException(messages::tookTooLong);
@@ -255,6 +257,7 @@ bool sameOrigin(const QUrl &target, const QUrl &origin) {
         if (!refusedByTls) break;
         [[fallthrough]];
     case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CLIENTCERT: // the server's alert: it wants a client certificate
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
