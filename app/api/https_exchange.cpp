@@ -29,8 +29,8 @@ const HttpsTransport &loadTransport() {
     Dl_info self{};
     if (dladdr(reinterpret_cast<const void *>(&loadHttpsTransport), &self) == 0 || !self.dli_fname)
         throw std::runtime_error("The HTTPS transport's folder is unknown");
-    const QByteArray path =
-        QFile::encodeName(QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath()) + '/' + httpsTransportFile;
+    const QByteArray path = QFile::encodeName(QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath()) + '/' +
+                            httpsTransportFile;
     void *module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error(std::string("Could not load the HTTPS transport: ") + dlerror());
     const auto entry = reinterpret_cast<decltype(&taveroHttpsTransport)>(dlsym(module, httpsTransportEntry));
