@@ -2,9 +2,6 @@
 
 #include "api/https_transport.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -29,12 +26,12 @@ const HttpsTransport &loadTransport() {
     Dl_info self{};
     if (dladdr(reinterpret_cast<const void *>(&loadHttpsTransport), &self) == 0 || !self.dli_fname)
         throw std::runtime_error("The HTTPS transport's folder is unknown");
-    const QByteArray path = QFile::encodeName(QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath()) + '/' +
-                            httpsTransportFile;
-    void *module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    std::string path = self.dli_fname; // the library's own file: the module sits beside it
+    path.replace(path.find_last_of('/') + 1, std::string::npos, httpsTransportFile);
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error(std::string("Could not load the HTTPS transport: ") + dlerror());
     const auto entry = reinterpret_cast<decltype(&taveroHttpsTransport)>(dlsym(module, httpsTransportEntry));
-    if (!entry) throw std::runtime_error(path.toStdString() + " has no " + httpsTransportEntry);
+    if (!entry) throw std::runtime_error(path + " has no " + httpsTransportEntry);
     const HttpsTransport *transport = entry();
     transport->start();
     return *transport; // the module stays loaded until the process ends
