@@ -38,14 +38,6 @@ inline constexpr std::size_t maxReplyBodyBytes = std::size_t{64} * 1024 * 1024;
 // At most this many redirects in a row; each must stay on the endpoint's own origin.
 inline constexpr int maxRedirects = 5;
 
-struct HttpsTransport;
-
-// Loads the libcurl transport and starts libcurl, once, blocking until done (about 20 ms on
-// a desktop); later calls return at once. performHttpsExchange calls it first; calling it
-// earlier on a worker thread (TaveroApi::prepareTransport) takes that time off the first
-// exchange. Throws std::runtime_error when the module or libcurl cannot be loaded.
-const HttpsTransport &loadHttpsTransport();
-
 // Performs one exchange with libcurl and blocks until it has ended; run it on a worker
 // thread. Every request goes out once: nothing is retried, no connection is reused, and a
 // redirect is followed only within the endpoint's origin (scheme, host and port).

@@ -53,15 +53,6 @@ public:
         return future;
     }
 
-    void prepare() {
-        m_pool.start([] {
-            try {
-                loadHttpsTransport();
-            } catch (...) { // the first exchange tries again and reports it
-            }
-        });
-    }
-
 private:
     ExchangeThreads() { m_pool.setMaxThreadCount(64); }
 
@@ -90,8 +81,6 @@ TaveroApi::TaveroApi(ApiEndpoint endpoint, std::optional<QString> token)
 bool TaveroApi::fitsInAHeader(const QString &token) {
     return std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
-
-void TaveroApi::prepareTransport() { ExchangeThreads::instance().prepare(); }
 
 Headers TaveroApi::headers() const {
     Headers headers{{"Content-Type", "application/json"}, {"Accept", "application/json"}};

@@ -48,13 +48,6 @@ public:
     // True when the token holds no control character (CR and LF among them).
     [[nodiscard]] static bool fitsInAHeader(const QString &token);
 
-    // Starts loading the HTTPS transport (libcurl and TLS, about 20 ms) on an exchange
-    // thread and returns at once, so that the first call does not wait for it: call it when
-    // a call is near, for instance when the login screen is shown. Calling it again, or
-    // after a call, does nothing; a load that fails is tried again, and reported, by the
-    // first call.
-    static void prepareTransport();
-
 private:
     QCoro::Task<Json> get(const QString &path) const;
     QCoro::Task<Json> post(const QString &path, const Json &body) const;

@@ -5,10 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTest>
 #include <QTimer>
 
 #include <set>
@@ -497,21 +495,6 @@ TEST_F(TaveroApiTest, ABodyThatCannotBeDecompressedIsUnreachable) {
             200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, corrupt));
         EXPECT_EQ(outcomeOf(failureOf(client().me())), "NetworkException: " + messages::couldNotReach.toStdString());
     }
-}
-
-// Whether this process has mapped a file whose name holds `name`.
-bool mapped(const QByteArray &name) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
-}
-
-TEST(HttpsTransportTest, LibcurlIsLoadedWhenAskedForNotWithTheLibrary) {
-    if (mapped("libtavero_https.so")) GTEST_SKIP() << "an earlier test of this process made an exchange";
-    EXPECT_FALSE(mapped("libcurl.so"));
-    TaveroApi::prepareTransport(); // returns at once; the load runs on an exchange thread
-    EXPECT_TRUE(QTest::qWaitFor([] { return mapped("libcurl.so") && mapped("libtavero_https.so"); }, 10'000));
-    TestHttpsServer server;
-    EXPECT_NO_THROW(test::waitFor(TaveroApi(server.endpoint(), std::nullopt).me()));
 }
 
 } // namespace
