@@ -424,17 +424,54 @@ TEST_F(TaveroApiTest, ARedirectNeverCarriesTheCredentialsOffTheOrigin) {
         {"307 to another port, with the password", 307, elsewhere.origin().toEncoded() + "/api/native/login", true},
         {"308 to another host name, same server", 308, "https://localhost:" + port + "/api/native/me", false},
         {"302 to plain http", 302, "http://127.0.0.1:" + port + "/api/native/me", false},
+        // The same origin, but libcurl would log in with the user info on its own.
+        {"302 on the origin with user info", 302, "https://user:pw@127.0.0.1:" + port + "/api/native/me", false},
+        {"307 on the origin with a user name, with the password", 307,
+         "https://user@127.0.0.1:" + port + "/api/native/login", true},
+        {"302 to a scheme-relative target with user info", 302, "//user:pw@127.0.0.1:" + port + "/api/native/me",
+         false},
+    };
+    for (const Case &c : cases)
+        for (const std::optional<QString> &token :
+             {std::optional<QString>(QStringLiteral("secret-token")), std::optional<QString>()}) {
+            server.reply(ScriptedReply::withHeaders(c.status, {{"Location", c.location}}, ""));
+            const qsizetype before = server.requests().size();
+            const TaveroApi api(endpoint, token);
+            const auto failure = failureOf(c.post ? api.login(QStringLiteral("a@b.in"), QStringLiteral("pw"))
+                                                  : api.dashboard());
+            EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << c.name;
+            EXPECT_EQ(server.requests().size() - before, 1) << c.name;
+        }
+    for (const auto &request : server.requests())
+        EXPECT_FALSE(request.header("Authorization").startsWith("Basic")) << request.path.toStdString();
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(TaveroApiTest, TwoDifferentContentLengthsAreABrokenReply) {
+    // libcurl takes the last of several lengths; where the body ends is then a guess.
+    struct Case {
+        const char *name;
+        QByteArray lengths; // the Content-Length header lines
+        QByteArray body;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"two fields, the last shorter", "Content-Length: 9\r\nContent-Length: 2\r\n", R"({}{"a":1})", true},
+        {"two fields, the last longer", "Content-Length: 2\r\nContent-Length: 9\r\n", R"({}{"a":1})", true},
+        {"one field listing two values", "Content-Length: 2, 9\r\n", R"({}{"a":1})", true},
+        {"a bodiless reply, two values", "Content-Length: 0\r\nContent-Length: 2\r\n", "", true},
+        {"the same value twice", "Content-Length: 2\r\nContent-Length: 2\r\n", "{}", false},
+        {"the same value listed twice", "Content-Length: 2, 2\r\n", "{}", false},
     };
     for (const Case &c : cases) {
-        server.reply(ScriptedReply::withHeaders(c.status, {{"Location", c.location}}, ""));
+        server.reply({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + c.lengths +
+                      "Connection: close\r\n\r\n" + c.body});
         const qsizetype before = server.requests().size();
-        const TaveroApi api(endpoint, QStringLiteral("secret-token"));
-        const auto failure = failureOf(c.post ? api.login(QStringLiteral("a@b.in"), QStringLiteral("pw"))
-                                              : api.dashboard());
-        EXPECT_EQ(outcomeOf(failure), "NetworkException: " + messages::couldNotReach.toStdString()) << c.name;
+        EXPECT_EQ(outcomeOf(failureOf(client().me())),
+                  c.broken ? "NetworkException: " + messages::couldNotReach.toStdString() : "resolved")
+            << c.name;
         EXPECT_EQ(server.requests().size() - before, 1) << c.name;
     }
-    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(TaveroApiTest, OversizedRepliesAreRefusedWhileTheyArrive) {

@@ -88,22 +88,26 @@ ScriptedReply ScriptedReply::json(int status, const QByteArray &body, const QByt
     return withHeaders(status, headers, body);
 }
 
-TestHttpsServer::TestHttpsServer() : m_server(new QSslServer(this)) {
-    const devcert::CertificatePair pair = devcert::makeLoopbackCertificate(2);
+TestHttpsServer::TestHttpsServer(const TlsOffer &offer) : m_server(new QSslServer(this)) {
+    const devcert::CertificatePair pair = devcert::makeLoopbackCertificate(2, offer.rsaKey ? devcert::KeyKind::Rsa
+                                                                                           : devcert::KeyKind::Ec);
     m_certificate = QSslCertificate(QByteArray::fromStdString(pair.certificatePem), QSsl::Pem);
-    m_key = QSslKey(QByteArray::fromStdString(pair.privateKeyPem), QSsl::Ec, QSsl::Pem);
+    m_key = QSslKey(QByteArray::fromStdString(pair.privateKeyPem), offer.rsaKey ? QSsl::Rsa : QSsl::Ec, QSsl::Pem);
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(m_certificate);
     tls.setPrivateKey(m_key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setProtocol(offer.protocol);
+    if (!offer.ciphers.isEmpty()) tls.setCiphers(offer.ciphers);
+    // Asking for a client certificate that the client cannot send refuses every handshake.
+    tls.setPeerVerifyMode(offer.requireClientCertificate ? QSslSocket::VerifyPeer : QSslSocket::VerifyNone);
     m_server->setSslConfiguration(tls);
     m_server->setHandshakeTimeout(60'000);
     QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             serve(socket);
     });
-    if (!m_server->listen(QHostAddress::LocalHost, 0)) qFatal("test server could not listen");
+    if (!m_server->listen(offer.address, 0)) qFatal("test server could not listen");
     reply(ScriptedReply::json(200, "{}"));
 }
 
@@ -123,7 +127,13 @@ void TestHttpsServer::route(QList<QPair<QByteArray, ScriptedReply>> routes) {
 
 quint16 TestHttpsServer::port() const { return m_server->serverPort(); }
 
-QUrl TestHttpsServer::origin() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port())); }
+QUrl TestHttpsServer::origin() const {
+    QUrl origin;
+    origin.setScheme(QStringLiteral("https"));
+    origin.setHost(m_server->serverAddress().toString());
+    origin.setPort(port());
+    return origin;
+}
 
 ApiEndpoint TestHttpsServer::endpoint(std::chrono::milliseconds timeLimit) const {
     return ApiEndpoint{origin(), m_certificate.toPem(), timeLimit};

@@ -4,9 +4,11 @@
 #include "support/qt_printers.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSsl>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -42,13 +44,24 @@ struct ScriptedReply {
                                      const QByteArray &body);
 };
 
+// What the server's TLS side offers; the defaults are those of any current server. A
+// protocol or cipher below what OpenSSL's configuration allows needs that configuration
+// lowered in the test program (see tests/api/lowered_openssl.cnf).
+struct TlsOffer {
+    QHostAddress address = QHostAddress::LocalHost; // QHostAddress::LocalHostIPv6: ::1 only
+    QSsl::SslProtocol protocol = QSsl::SecureProtocols;
+    QString ciphers;     // OpenSSL names joined by ':'; empty: Qt's defaults
+    bool rsaKey = false; // an RSA certificate, which RSA key exchange needs; else EC
+    bool requireClientCertificate = false;
+};
+
 // An HTTPS server on 127.0.0.1 with a certificate made for this run. Each connection
 // carries one request; the handler scripts the reply. Every request is recorded.
 class TestHttpsServer : public QObject {
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
 
-    TestHttpsServer();
+    explicit TestHttpsServer(const TlsOffer &offer = {});
     ~TestHttpsServer() override;
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
@@ -58,7 +71,7 @@ public:
     void route(QList<QPair<QByteArray, ScriptedReply>> routes);
 
     [[nodiscard]] quint16 port() const;
-    [[nodiscard]] QUrl origin() const;
+    [[nodiscard]] QUrl origin() const; // https://127.0.0.1:port, or https://[::1]:port
     [[nodiscard]] ApiEndpoint endpoint(std::chrono::milliseconds timeLimit = std::chrono::seconds(25)) const;
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] int requestCount(const QByteArray &path) const;

@@ -42,8 +42,8 @@ std::string drain(BIO *bio) {
 
 } // namespace
 
-CertificatePair makeLoopbackCertificate(int validDays) {
-    PKeyPtr key(EVP_EC_gen("P-256"));
+CertificatePair makeLoopbackCertificate(int validDays, KeyKind kind) {
+    PKeyPtr key(kind == KeyKind::Rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
     check(key != nullptr, "key");
 
     X509Ptr cert(X509_new());
@@ -69,7 +69,10 @@ CertificatePair makeLoopbackCertificate(int validDays) {
     check(X509_set_issuer_name(cert.get(), name) == 1, "issuer");
 
     addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
-    addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
+    // RSA key exchange encrypts the premaster secret with the certificate's key.
+    addExtension(cert.get(), NID_key_usage,
+                 kind == KeyKind::Rsa ? "critical,digitalSignature,keyEncipherment,keyCertSign"
+                                      : "critical,digitalSignature,keyCertSign");
     addExtension(cert.get(), NID_ext_key_usage, "serverAuth");
     addExtension(cert.get(), NID_subject_key_identifier, "hash");
     addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost");
