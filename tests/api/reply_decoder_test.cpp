@@ -1,9 +1,9 @@
 #include "api/reply_decoder.h"
 #include "core/failures.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <limits>
@@ -215,18 +215,23 @@ namespace {
 // also on the exact parser's path (which a "-0" anywhere takes): ten times the members take
 // about ten times as long (here 12 times), where a search through the members built so far
 // took a hundred times as long. The ratio holds in slow and sanitized builds alike; each
-// time is the fastest of three, so that a stall of the machine cannot make one.
+// time is the thread's own CPU time, the least of five, so that neither other processes on
+// a loaded machine nor one stall can make it.
 TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlaceAndLastValue) {
     const auto body = [](int members, const std::string &tail) {
         return QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + tail + R"(,"tail":true)"));
     };
     const auto fastestDecoding = [](const QByteArray &reply) {
+        const auto threadCpuNanoseconds = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+        };
         qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer clock;
-            clock.start();
+        for (int i = 0; i < 5; ++i) {
+            const qint64 start = threadCpuNanoseconds();
             const Json decoded = decodeReply(200, QByteArray("application/json"), reply);
-            fastest = std::min(fastest, clock.nsecsElapsed());
+            fastest = std::min(fastest, threadCpuNanoseconds() - start);
         }
         return fastest;
     };
