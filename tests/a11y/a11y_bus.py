@@ -234,7 +234,10 @@ class IsolatedDesk:
         self.processes.append(self.app)
         self._stderr_thread = threading.Thread(target=self._collect_stderr, daemon=True)
         self._stderr_thread.start()
-        self.window = wait_for(self._window_id, what="the app's window")
+        self.window = wait_for(self._window_id, timeout=30,
+                               what=lambda: "the app's window (app %s; its stderr: %s)" % (
+                                   "running" if self.app.poll() is None else "ended with %s" % self.app.returncode,
+                                   " | ".join(self.app_stderr[-10:]) or "nothing"))
         _run("xdotool", "windowfocus", "--sync", self.window)
         return wait_for(self.application, timeout=30, what="the app on the AT-SPI bus")
 
