@@ -8,7 +8,8 @@
 #   bench/run.sh DIR              the same in DIR, built already (-DTAVERO_BUILD_BENCHMARKS=ON)
 #   bench/run.sh --smoke DIR      about 20 s: one short run of each figure in the built DIR;
 #                                 prints the table and checks only that every figure was
-#                                 measured (the test run uses this)
+#                                 measured, not its value: a smoke run, not a test
+#                                 (tools/test.sh runs it)
 #
 # Windowed figures run under an Xvfb of their own on a free display. Benchmarks, not tests:
 # figures depend on the machine and on what else it runs.

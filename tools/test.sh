@@ -48,7 +48,8 @@ if [ "$lint_status" -ne 0 ] || grep -qE '^(Warning|Error|Critical):' <<<"$lint_l
 fi
 # Tests that need a display run offscreen or start their own Xvfb.
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 300
-# The benchmarks, once and briefly (about 20 s): each figure of bench/run.sh is measured.
+# The benchmarks' smoke run, once and briefly (about 20 s): it checks only that each figure of
+# bench/run.sh is measured, not its value or target; it is no test of speed.
 bench/run.sh --smoke "$build_dir"
 
 # The core of the suite again under AddressSanitizer (with leak checks) and
@@ -73,11 +74,10 @@ cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${sanitized_progra
 # Programs outside the list are not built; CTest names them <program>_NOT_BUILT.
 host_tests='^(HostWindowTest|SingleInstanceTest)\.'
 ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$(nproc)" --timeout 300 -E "_NOT_BUILT\$|$host_tests"
-# The tests that start the real tavero_app run it with memory-error and UB checks but without
-# the leak check at exit: a window closed before start-up has finished leaves the start-up
-# coroutine (runApp awaiting the session's boot) suspended, and its frames are still
-# allocated when the process ends. Turn the leak check on here once that is mended.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+# The tests that start the real tavero_app, with the leak check at exit too, on Qt Quick's
+# software scene graph: Mesa's GL driver, unloaded at exit, leaves blocks that no stack can
+# name when a window closes before its first frame (the plain suite runs these tests on GL).
+QT_QUICK_BACKEND=software \
   ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$(nproc)" --timeout 300 -R "$host_tests"
 
 TAVERO_FUZZ_BUILD_DIR=build/fuzz bash tools/fuzz.sh "$fuzz_seconds"

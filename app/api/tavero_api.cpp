@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace tavero {
@@ -19,9 +20,9 @@ namespace {
 
 using Headers = TaveroApi::Headers;
 
-// The threads that exchanges block on while libcurl works, one per exchange in flight. At
-// exit, exchanges still running are abandoned (libcurl checks at least once a second)
-// before the threads are joined.
+// The threads that exchanges block on while libcurl works, one per exchange in flight.
+// Exchanges can be abandoned (libcurl checks at least once a second), those in flight when
+// the application ends or a session stops, before the threads are joined at exit.
 class ExchangeThreads {
 public:
     static ExchangeThreads &instance() {
@@ -30,7 +31,7 @@ public:
     }
 
     ~ExchangeThreads() {
-        m_closing.store(true);
+        abandonInFlight();
         m_pool.waitForDone();
     }
 
@@ -42,9 +43,10 @@ public:
         auto promise = std::make_shared<QPromise<std::shared_ptr<Json>>>();
         QFuture<std::shared_ptr<Json>> future = promise->future();
         promise->start();
-        m_pool.start([this, promise, endpoint = std::move(endpoint), request = std::move(request), deadline] {
+        m_pool.start([promise, endpoint = std::move(endpoint), request = std::move(request), deadline,
+                      abandon = currentAbandonFlag()] {
             try {
-                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, m_closing);
+                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
                 promise->addResult(std::make_shared<Json>(decodeReply(reply.status, reply.contentType, reply.body)));
             } catch (...) {
                 promise->setException(std::current_exception());
@@ -54,10 +56,23 @@ public:
         return future;
     }
 
+    // Sets the flag of every exchange started so far; later ones get a flag of their own.
+    void abandonInFlight() {
+        const std::lock_guard lock(m_mutex);
+        m_abandon->store(true);
+        m_abandon = std::make_shared<std::atomic<bool>>(false);
+    }
+
 private:
     ExchangeThreads() { m_pool.setMaxThreadCount(64); }
 
-    std::atomic<bool> m_closing{false};
+    std::shared_ptr<const std::atomic<bool>> currentAbandonFlag() {
+        const std::lock_guard lock(m_mutex);
+        return m_abandon;
+    }
+
+    std::mutex m_mutex;
+    std::shared_ptr<std::atomic<bool>> m_abandon = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };
 
@@ -71,6 +86,8 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
 }
 
 } // namespace
+
+void TaveroApi::abandonExchangesInFlight() { ExchangeThreads::instance().abandonInFlight(); }
 
 TaveroApi::TaveroApi(std::optional<QString> token) : TaveroApi(ApiEndpoint::fromBuildSettings(), std::move(token)) {}
 

@@ -41,6 +41,11 @@ public:
                              const QString &restaurant) const;
     QCoro::Task<Json> registerWithProof(const QString &name, const QString &proof, const QString &restaurant) const;
 
+    // Ends every exchange in flight, of every client, within about a second: each fails with
+    // NetworkException instead of waiting for its reply or its time limit. Exchanges started
+    // later run as usual.
+    static void abandonExchangesInFlight();
+
     // The headers of every request, in the order they are sent. A token that does not fit
     // in a header is treated as absent.
     [[nodiscard]] Headers headers() const;

@@ -59,6 +59,10 @@ QCoro::Task<void> runApp(QQuickView &view) {
     LocalCache::initDesktop([] { return platform::applicationSupportDirectory(); });
     // The one session: it lives until the application object goes, after the window.
     auto *session = new SessionController({}, QCoreApplication::instance());
+    // Start-up ends with the application: a window closed while boot still waits on the
+    // cache or the service stops it at that wait (an exchange is abandoned, not awaited), so
+    // this coroutine ends too once the host has run the loop for that last step.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, session, &SessionController::stop);
 
     // The root listens from the start, so the splash shows while boot runs (with a slow
     // service, boot's refresh can take up to two time-outs).

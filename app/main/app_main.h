@@ -11,7 +11,8 @@ namespace tavero {
 // session, shows the root at once (the splash while the session restores) and restores
 // the session. When the cache cannot be opened or read, the window shows what failed and
 // where the file is instead; nothing in the file is deleted. Completes once the session
-// has been restored or the failure is shown.
+// has been restored or the failure is shown, or soon after the application quits (the host
+// runs the event loop until then, so that nothing of it is left suspended at exit).
 QCoro::Task<void> runApp(QQuickView &view);
 
 } // namespace tavero

@@ -88,6 +88,7 @@ QCoro::Task<void> SessionController::boot() {
     if (const auto synced = co_await m_cache.getString(QStringLiteral("lastSyncedAt")); synced && !synced->isEmpty())
         m_lastSyncedAt = parseIsoDateTime(*synced);
 
+    if (m_stopped) co_return;
     replaceApi(m_token);
     if (isSignedIn()) {
         try {
@@ -96,8 +97,15 @@ QCoro::Task<void> SessionController::boot() {
             // The restored session stands even when clearing a refused one failed.
         }
     }
+    if (m_stopped) co_return;
     m_loading = false;
     notify();
+}
+
+void SessionController::stop() {
+    m_stopped = true;
+    ++m_generation; // what runs now was overtaken
+    TaveroApi::abandonExchangesInFlight();
 }
 
 QCoro::Task<void> SessionController::logout() {

@@ -72,6 +72,10 @@ public:
     QCoro::Task<void> boot();
     // Forgets the session in memory and in the cache.
     QCoro::Task<void> logout();
+    // Ends the session's work for good, as the application closes: a boot or a refresh in
+    // flight stops at its next wait, changes nothing more in memory or on disk and notifies
+    // no more; exchanges in flight are abandoned (they fail within about a second).
+    void stop();
     // Fetches user, venue and dashboard and caches them. Handles every failure of the sync
     // itself; raises only when clearing the cache after a refused token fails.
     QCoro::Task<void> refresh();
@@ -114,6 +118,7 @@ private:
     // starts a new one. A sync that sees another number after a wait was overtaken.
     quint64 m_generation = 0;
 
+    bool m_stopped = false;
     bool m_loading = true;
     bool m_online = true;
     std::optional<QString> m_token;

@@ -11,6 +11,7 @@
 #include "wayland_activation.h"
 
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -40,6 +41,22 @@ void bringToFront(QWindow &window, const QByteArray &activationToken) {
     window.show();
     window.raise();
     if (!tavero::linuxhost::activateWithWaylandToken(window, activationToken)) window.requestActivate();
+}
+
+// The application's start-up, and whether it has ended.
+struct StartUp {
+    bool ended = false;
+    QEventLoop *waiting = nullptr; // quit once it has ended
+};
+
+QCoro::Task<void> runStartUp(QQuickView &window, StartUp &startUp) {
+    try {
+        co_await tavero::runApp(window);
+    } catch (...) {
+        // runApp shows its failures in the window; nothing else that leaves it has a reader.
+    }
+    startUp.ended = true;
+    if (startUp.waiting) startUp.waiting->quit();
 }
 
 } // namespace
@@ -73,6 +90,16 @@ int main(int argc, char **argv) {
     window.show();
     // Qt 6.4 does not use the launcher's token for the first window either.
     tavero::linuxhost::activateWithWaylandToken(window, activationToken);
-    QCoro::connect(tavero::runApp(window), &app, [] {});
-    return app.exec();
+    StartUp startUp;
+    auto running = runStartUp(window, startUp);
+    const int status = QGuiApplication::exec();
+    // A window closed before start-up ended leaves it at a wait for the cache or the service.
+    // On quitting it stops at that wait (no reply is awaited), and its last step runs here,
+    // so that none of its frames outlives the window.
+    if (!startUp.ended) {
+        QEventLoop lastStep;
+        startUp.waiting = &lastStep;
+        lastStep.exec();
+    }
+    return status;
 }

@@ -200,6 +200,7 @@ TEST(CacheKillTest, AKilledWriterLeavesEveryKeyWithItsOldOrNewValue) {
         SCOPED_TRACE("kill " + std::to_string(round));
         Writer writer(file, round, "loop");
         ASSERT_TRUE(writer.waitUntilReady(10s)) << "the writer did not open the file";
+        // A fixed time on purpose: the kill lands at a point in the writes that moves each round.
         std::this_thread::sleep_for(killPoint(round, 60ms));
         writer.killNow();
         const int done = writer.lastStep();
@@ -249,6 +250,7 @@ TEST(CacheKillTest, AKillDuringTheFirstOpeningLeavesAFileThatOpens) {
         const QString file = dir.filePath(QStringLiteral("tavero_local.db"));
         {
             Writer writer(file, round, "open");
+            // A fixed time on purpose: the kill lands at a moving point of the first opening.
             std::this_thread::sleep_for(killPoint(round, window));
             writer.killNow();
         }

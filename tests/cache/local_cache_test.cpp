@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -157,7 +157,8 @@ TEST_F(LocalCacheTest, ReplacesARowWhole) {
     test::waitFor(cache().put(QStringLiteral("token"), "first"));
     RawDatabase raw(temp.path());
     const long long firstWrite = std::stoll(raw.text("SELECT updated_at FROM kv WHERE key = 'token'"));
-    QThread::msleep(5);
+    // The clock moves on from the first write's millisecond, so the second has a later time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > firstWrite; }, 1000));
     test::waitFor(cache().put(QStringLiteral("token"), "second"));
     EXPECT_EQ(raw.text("SELECT count(*) FROM kv"), "1");
     EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("second"));

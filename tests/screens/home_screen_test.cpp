@@ -99,7 +99,13 @@ protected:
         ASSERT_TRUE(!notified.isEmpty() || notified.wait(5000)) << "Ctrl+R started no refresh";
         QCoreApplication::processEvents();
     }
-    void renderFrame() { QTest::qWait(50); }
+    // Draws one more frame and returns once it is on screen: the rebuild and the list's
+    // layout that were due before it have run.
+    void renderFrame() {
+        QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+        view.update();
+        ASSERT_TRUE(swapped.wait(10000)) << "no frame was drawn";
+    }
 
     TestHttpsServer server;
     TempCache temp;

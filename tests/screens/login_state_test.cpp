@@ -180,7 +180,9 @@ TEST_F(LoginStateTest, AnOutcomeAfterTheScreenIsGoneIsDropped) {
     state->sendPhoneCode();
     state.reset();
     ASSERT_TRUE(eventually([&] { return server.requestCount("/api/native/otp/send") == 1; }));
-    QTest::qWait(100); // the failure arrives with nobody left to show it
+    // Nothing shows that a dropped outcome was dropped: a bounded wait lets the failure, sent at
+    // once, arrive with nobody left to show it, so that a touch of the gone state would crash.
+    QTest::qWait(100);
 }
 
 // Every action sorts its failure the same way.

@@ -7,6 +7,8 @@
 #include "support/test_https_server.h"
 #include "support/wait_for.h"
 
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,5 +80,13 @@ inline constexpr auto actionFailureName = [](const auto &info) {
 
 // Runs the event loop until `done` holds (at most ten seconds); false if it never did.
 template <typename Predicate> [[nodiscard]] bool eventually(Predicate done) { return QTest::qWaitFor(done, 10000); }
+
+// Draws one more frame of `window` and returns once it is on screen: what is due before a
+// frame (a rebuild the session's notification marked, the list's layout) has run by then.
+[[nodiscard]] inline bool nextFrame(QQuickWindow &window) {
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(10000);
+}
 
 } // namespace tavero::test

@@ -42,7 +42,16 @@ protected:
             QTest::keyClick(&view, c.toLatin1());
     }
     void pressReturn() { QTest::keyClick(&view, Qt::Key_Return); }
-    void settle() { QTest::qWait(400); } // transitions and page slides
+    // Waits for the page stack's transition and the login pages' slide to end.
+    void settle() {
+        const auto pagesAtRest = [this] {
+            auto *pages = qobject_cast<QQuickItem *>(findNamed(root(), QStringLiteral("loginPages")));
+            auto *list = pages ? pages->property("contentItem").value<QQuickItem *>() : nullptr;
+            return !list || qFuzzyCompare(1 + list->property("contentX").toReal(),
+                                          1 + pages->property("currentIndex").toInt() * list->width());
+        };
+        EXPECT_TRUE(eventually([&] { return !stack()->property("busy").toBool() && pagesAtRest(); }));
+    }
 
     QQuickView view;
 };
@@ -69,7 +78,7 @@ TEST_F(ShellScreenTest, TypedTextsAndTheTabSurviveANotificationWhileSignedOut) {
     // A sign-in attempt that the service refuses notifies once, at its start.
     server.route({{"/api/native/login", ScriptedReply::json(401, R"({"error":"Wrong password."})")}});
     EXPECT_THROW(test::waitFor(session->login(QStringLiteral("a"), QStringLiteral("b"))), ApiException);
-    QTest::qWait(50);
+    ASSERT_TRUE(nextFrame(view)); // the root has rebuilt for the notification
 
     EXPECT_EQ(item("loginScreen"), login.data());
     EXPECT_EQ(text("phoneField"), "98765");

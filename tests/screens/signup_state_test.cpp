@@ -183,6 +183,8 @@ TEST_F(SignupStateTest, LeavingThePageWhileASignupRunsDropsItsOutcomeButTheSessi
     other->sendPhoneCode();
     other.reset(); // the page was destroyed before the reply came
     ASSERT_TRUE(eventually([&] { return server.requestCount("/api/native/otp/send") == 1; }));
+    // Nothing shows that a dropped outcome was dropped: a bounded wait lets the failure, sent at
+    // once, arrive with nobody left to show it, so that a touch of the gone page would crash.
     QTest::qWait(100);
 }
 

@@ -5,9 +5,11 @@
 #include "platform/application_identity.h"
 #include "screen_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -17,6 +19,33 @@
 
 namespace tavero::test {
 namespace {
+
+// Start-up runs once in a process, and the process's one cache keeps its connection once
+// opened: so each case starts again in a fresh run of this program, filtered to itself, and
+// passes when that run passes. Returns false in that run, where the case itself goes on.
+bool ranInAProcessOfItsOwn() {
+    static const char caseVariable[] = "TAVERO_STARTUP_CASE";
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + info->name();
+    if (qEnvironmentVariable(caseVariable) == name) return false;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : environment.keys())
+        if (variable.startsWith(QLatin1String("GTEST_"))) environment.remove(variable); // one run, unshuffled
+    environment.insert(QString::fromLatin1(caseVariable), name);
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name});
+    const bool ended = run.waitForFinished(60000);
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_TRUE(ended) << "the case's own run did not end\n" << output.toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    if (!ended) run.kill();
+    return true;
+}
 
 // A home directory of this process's own, so the shared cache's file (in the test-mode
 // application-support directory under it) is no other test program's.
@@ -54,9 +83,8 @@ protected:
     QQuickView view;
 };
 
-// The process has one shared cache, and it keeps its connection once opened: the failing
-// case comes first, so that it also holds when both cases run in one process.
 TEST_F(StartupTest, AnUnreadableCacheShowsWhatFailedAndWhereWithoutTouchingTheFile) {
+    if (ranInAProcessOfItsOwn()) return;
     const QByteArray garbage("this is not an SQLite database, and it must stay exactly like this\n");
     {
         QFile file(path);
@@ -76,6 +104,7 @@ TEST_F(StartupTest, AnUnreadableCacheShowsWhatFailedAndWhereWithoutTouchingTheFi
 }
 
 TEST_F(StartupTest, ALinkWhereTheFileBelongsIsRefusedAndWhatItLeadsToStaysAsItWas) {
+    if (ranInAProcessOfItsOwn()) return;
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("hosts"));
     const QByteArray content("127.0.0.1 localhost\n");
@@ -101,6 +130,7 @@ TEST_F(StartupTest, ALinkWhereTheFileBelongsIsRefusedAndWhatItLeadsToStaysAsItWa
 }
 
 TEST_F(StartupTest, AFileOfANewerVersionSaysWhatTheUserCanDo) {
+    if (ranInAProcessOfItsOwn()) return;
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
               SQLITE_OK);
@@ -126,6 +156,7 @@ TEST_F(StartupTest, AFileOfANewerVersionSaysWhatTheUserCanDo) {
 }
 
 TEST_F(StartupTest, AnEmptyCacheStartsOnTheLoginScreen) {
+    if (ranInAProcessOfItsOwn()) return;
     test::waitFor(runApp(view));
     ASSERT_NE(view.rootObject(), nullptr);
     EXPECT_EQ(view.rootObject()->property("screenKind").toString(), "login");

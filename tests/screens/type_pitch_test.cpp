@@ -42,7 +42,8 @@ protected:
         showRoot(view, *session);
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(300);
+        EXPECT_TRUE(eventually([&] { return findShown(view.rootObject(), QStringLiteral("loginScreen")); }));
+        EXPECT_TRUE(nextFrame(view));
     }
 
     // The shown item of that name (lists keep unused delegates, hidden, for reuse).
@@ -94,12 +95,19 @@ TEST_F(TypePitchTest, TheMorePanelAndTheOfflineNoteStandOnePointFourTimesTheFont
                   {"/api/native/me", ScriptedReply::json(503, R"({"error":"Down for maintenance."})")}});
     test::waitFor(session->login(QStringLiteral("owner@saffron.in"), QStringLiteral("secret")));
     ASSERT_TRUE(eventually([&] { return findShown(view.rootObject(), QStringLiteral("homeScreen")) != nullptr; }));
-    QTest::qWait(300);
+    // The shown panel text, once it holds `part`, in a frame drawn after it.
+    const auto shownText = [&](const QString &part) -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        const bool shown = eventually([&] {
+            found = findShown(view.rootObject(), QStringLiteral("infoCardText"));
+            return found && found->property("text").toString().contains(part);
+        });
+        return shown && nextFrame(view) ? found : nullptr;
+    };
 
     // Home, offline: the "Local desk cache" note wraps over several lines.
     QTest::keyClick(&view, Qt::Key_1, Qt::ControlModifier);
-    QTest::qWait(300);
-    QQuickItem *note = item("infoCardText");
+    QQuickItem *note = shownText(QStringLiteral("this device"));
     ASSERT_TRUE(note);
     auto [notePitch, noteLines] = measuredPitch(note);
     ASSERT_GE(noteLines, 2U);
@@ -107,8 +115,9 @@ TEST_F(TypePitchTest, TheMorePanelAndTheOfflineNoteStandOnePointFourTimesTheFont
 
     // More: slug, product, plan and the closing note, one per line.
     QTest::keyClick(&view, Qt::Key_4, Qt::ControlModifier);
-    QTest::qWait(300);
-    auto [morePitch, moreLines] = measuredPitch(item("infoCardText"));
+    QQuickItem *more = shownText(QStringLiteral("saffron-table"));
+    ASSERT_TRUE(more);
+    auto [morePitch, moreLines] = measuredPitch(more);
     ASSERT_GE(moreLines, 4U);
     EXPECT_NEAR(morePitch, 14 * 1.4, 1.0);
 }

@@ -1,9 +1,9 @@
 // Sync, sign-in and sign-up against a real HTTPS server.
 #include "session_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 namespace tavero::test {
 namespace {
@@ -378,14 +378,19 @@ TEST_F(SessionTest, CodeRequestsAndChecksOnlyForward) {
 // A sync that was overtaken by a sign-out must not put the old account back.
 TEST_F(SessionTest, LateResultsOfASignedOutSessionAreDropped) {
     bootSignedIn();
-    ScriptedReply slowMe = ScriptedReply::json(200, R"({"user":{"name":"Old owner"},"venue":{"name":"Old venue"}})");
-    slowMe.delayMs = 300;
-    server.route(
-        {{"/api/native/me", slowMe}, {"/api/native/dashboard", ScriptedReply::json(200, oneBillDashboardReply)}});
+    const ScriptedReply slowMe = ScriptedReply::json(200,
+                                                     R"({"user":{"name":"Old owner"},"venue":{"name":"Old venue"}})");
+    // The sign-out starts as the service receives the request, so the reply comes after it.
+    std::optional<QCoro::Task<void>> signingOut;
+    server.setHandler([&](const RecordedRequest &request) {
+        if (request.path != "/api/native/me") return ScriptedReply::json(200, oneBillDashboardReply);
+        if (!signingOut) signingOut.emplace(session().logout());
+        return slowMe;
+    });
     auto refreshing = session().refresh();
-    QTimer::singleShot(50, [this] { QCoro::connect(session().logout(), &session(), [] {}); });
     test::waitFor(std::move(refreshing));
-    QTest::qWait(50);
+    ASSERT_TRUE(signingOut);
+    test::waitFor(std::move(*signingOut));
     EXPECT_FALSE(session().isSignedIn());
     EXPECT_FALSE(session().user() || session().venue() || session().dashboard() || session().lastSyncedAt());
     expectNoSessionKeysCached();
@@ -393,8 +398,11 @@ TEST_F(SessionTest, LateResultsOfASignedOutSessionAreDropped) {
 
 TEST_F(SessionTest, LateResultsOfAReplacedSessionAreDropped) {
     bootSignedIn("tok-old");
+    // The old session's dashboard is asked for, the sign-in starts then, and the old reply
+    // comes 300 ms later: the sign-in's own exchanges are answered at once, well within that.
     ScriptedReply slowDashboard = ScriptedReply::json(200, R"({"billsToday":1})");
     slowDashboard.delayMs = 300;
+    std::optional<QCoro::Task<void>> signingIn;
     server.setHandler([&](const RecordedRequest &request) {
         const bool old = request.header("Authorization") == "Bearer tok-old";
         if (request.path == "/api/native/login")
@@ -402,18 +410,39 @@ TEST_F(SessionTest, LateResultsOfAReplacedSessionAreDropped) {
         if (request.path == "/api/native/me")
             return ScriptedReply::json(200,
                                        old ? R"({"user":{"name":"Old owner"}})" : R"({"user":{"name":"New owner"}})");
-        return old ? slowDashboard : ScriptedReply::json(200, R"({"billsToday":2})");
+        if (!old) return ScriptedReply::json(200, R"({"billsToday":2})");
+        if (!signingIn) signingIn.emplace(session().login(QStringLiteral("n@x.in"), QStringLiteral("pw")));
+        return slowDashboard;
     });
     auto oldRefresh = session().refresh();
-    QTimer::singleShot(100, [this] {
-        QCoro::connect(session().login(QStringLiteral("n@x.in"), QStringLiteral("pw")), &session(), [] {});
-    });
     test::waitFor(std::move(oldRefresh));
-    QTest::qWait(400);
+    ASSERT_TRUE(signingIn);
+    test::waitFor(std::move(*signingIn));
     EXPECT_EQ(session().token(), QStringLiteral("tok-new"));
     EXPECT_EQ((*session().user())["name"], "New owner");
     EXPECT_EQ(session().stats()["billsToday"], 2);
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("dashboard"))))["billsToday"], 2);
+}
+
+// As the application quits during start-up: a boot that waits on a service that never
+// answers ends at once, long before the 25-s time limit, and changes nothing more.
+TEST_F(SessionTest, AStoppedSessionEndsItsBootWithoutWaitingForTheService) {
+    store("token", "tok-1");
+    store("dashboard", Json::parse(oneBillDashboardReply));
+    server.reply(ScriptedReply{{}, true, false}); // never answers
+    auto booting = session().boot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount("/api/native/me") == 1; }, 10000));
+    seen.clear();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    session().stop();
+    test::waitFor(std::move(booting));
+    EXPECT_LT(sinceStop.elapsed(), 5000);
+    EXPECT_TRUE(seen.empty()); // no notification after the stop
+    EXPECT_TRUE(session().loading());
+    EXPECT_TRUE(session().online());
+    EXPECT_EQ(cachedText("token"), QStringLiteral("tok-1"));
+    EXPECT_EQ(server.requestCount("/api/native/dashboard"), 0);
 }
 
 } // namespace

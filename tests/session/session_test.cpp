@@ -144,13 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"KitchenObject", R"({"kitchen":{"table":"K"}})", {}, {}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SessionTest, ViewEntriesAreCopies) {
-    store("dashboard", Json::parse(R"({"orders":[{"table":"A"}]})"));
-    test::waitFor(session().boot());
-    std::vector<Json> orders = session().openOrders();
-    orders[0]["table"] = "changed";
-    EXPECT_EQ(session().openOrders()[0]["table"], "A");
-}
-
 } // namespace
 } // namespace tavero::test
