@@ -92,11 +92,25 @@ def _make_certificates(work):
 _HOST = {}
 
 
-def _isolated_host_prepared():
+def _private_tmp(keep_visible):
+    """A private /tmp (X sockets and locks, data folders), in which the folders of
+    `keep_visible` that lie under the real /tmp (a checkout there, say) stay where they are."""
+    tops = sorted({os.path.join("/tmp", os.path.relpath(os.path.realpath(path), "/tmp").split(os.sep)[0])
+                   for path in keep_visible if os.path.realpath(path).startswith("/tmp/")})
+    if tops:  # the real /tmp, seen at /mnt in this mount namespace only
+        os.makedirs("/mnt", exist_ok=True)
+        _run("mount", "--bind", "/tmp", "/mnt")
+    _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+    for top in tops:
+        os.makedirs(top)
+        _run("mount", "--bind", os.path.join("/mnt", os.path.relpath(top, "/tmp")), top)
+
+
+def _isolated_host_prepared(keep_visible):
     """Makes the private host once per process; returns the service's certificate and key."""
     if not _HOST:
         _run("mount", "--make-rprivate", "/")
-        _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")  # sockets, locks, data
+        _private_tmp(keep_visible)
         work = tempfile.mkdtemp(prefix="tavero-a11y-")
         _make_private_host(work)
         cert, key, trust = _make_certificates(work)
@@ -178,7 +192,7 @@ class IsolatedDesk:
     # -- set-up -------------------------------------------------------------------------
 
     def __enter__(self):
-        cert, key = _isolated_host_prepared()
+        cert, key = _isolated_host_prepared([self.app_program, os.path.dirname(os.path.abspath(__file__))])
         self.work = tempfile.mkdtemp(prefix="desk-")  # a fresh data folder for each app
         self.service.start(cert, key, port=443)
 
