@@ -40,47 +40,19 @@ int HomeRowsModel::rowCount(const QModelIndex &parent) const {
 
 QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const ShownRow row = shown(m_rows[static_cast<std::size_t>(index.row())]);
-    switch (role) {
-    case KindRole:
-        return static_cast<int>(row.kind); // a HomeRowKind value in QML
-    case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case SubtitleRole:
-        return row.subtitle;
-    case TextRole:
-        return row.text;
-    case AmountRole:
-        return row.amount;
-    case BadgeRole:
-        return row.badge;
-    case LabelRole:
-        return row.label;
-    case ValueRole:
-        return row.value;
-    case SecondLabelRole:
-        return row.secondLabel;
-    case SecondValueRole:
-        return row.secondValue;
-    default:
-        return {};
-    }
+    const HomeRow &row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == KindRole) return static_cast<int>(row.kind); // a HomeRowKind value in QML
+    if (role == Qt::DisplayRole) role = textRole(RowText::Title);
+    const int text = role - FirstTextRole;
+    if (text < 0 || text >= static_cast<int>(rowTextNames.size())) return {};
+    return row.shownTexts().text(static_cast<RowText>(text));
 }
 
 QHash<int, QByteArray> HomeRowsModel::roleNames() const {
-    return {
-        {KindRole, "kind"},
-        {TitleRole, "title"},
-        {SubtitleRole, "subtitle"},
-        {TextRole, "text"},
-        {AmountRole, "amount"},
-        {BadgeRole, "badge"},
-        {LabelRole, "label"},
-        {ValueRole, "value"},
-        {SecondLabelRole, "secondLabel"},
-        {SecondValueRole, "secondValue"},
-    };
+    QHash<int, QByteArray> names{{KindRole, "kind"}};
+    for (std::size_t text = 0; text < rowTextNames.size(); ++text)
+        names.insert(textRole(static_cast<RowText>(text)), rowTextNames[text]);
+    return names;
 }
 
 void HomeRowsModel::replace(std::vector<HomeRow> rows, Document document) {

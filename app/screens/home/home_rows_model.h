@@ -19,19 +19,11 @@ class HomeRowsModel : public QAbstractListModel {
     QML_UNCREATABLE("The home screen's state owns its rows.")
 
 public:
-    enum Role {
-        KindRole = Qt::UserRole + 1, // the row's HomeRowKind
-        TitleRole,
-        SubtitleRole,
-        TextRole,
-        AmountRole,
-        BadgeRole,
-        LabelRole,
-        ValueRole,
-        SecondLabelRole,
-        SecondValueRole,
-    };
+    // The row's HomeRowKind, then one role for each of the texts a row can show (RowText),
+    // in that order, named as in rowTextNames.
+    enum Role { KindRole = Qt::UserRole + 1, FirstTextRole };
     Q_ENUM(Role)
+    [[nodiscard]] static constexpr int textRole(RowText text) { return FirstTextRole + static_cast<int>(text); }
 
     using QAbstractListModel::QAbstractListModel;
 
