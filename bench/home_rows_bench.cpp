@@ -149,7 +149,8 @@ BENCHMARK(NotifyUnchanged)->Apply(sizesAndTabs);
 BENCHMARK(SyncSameDesk)->Apply(syncs);
 BENCHMARK(SyncChangedDesk)->Apply(syncs);
 BENCHMARK(BuildRows)->Apply(sizesAndTabs);
-BENCHMARK(ReadRows)->Apply(sizesAndTabs)->UseManualTime();
+// A fixed count: reading the heap's figures walks the allocator's lists, slower than a small read.
+BENCHMARK(ReadRows)->Apply(sizesAndTabs)->UseManualTime()->Iterations(5);
 BENCHMARK(SwitchTab)->ArgNames({"entries"})->Unit(benchmark::kMillisecond)->Arg(100)->Arg(10'000)->Arg(100'000);
 
 } // namespace

@@ -172,6 +172,7 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
     std::weak_ptr<const Json> released = first;
     first.reset();
     EXPECT_TRUE(released.expired());
+    EXPECT_EQ(model.data(model.index(2), HomeRowsModel::textRole(RowText::Amount)).toString(), QStringLiteral("₹200"));
 
     auto third = desk("₹250");
     model.update(rowsOf(*third), third);

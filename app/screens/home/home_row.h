@@ -121,10 +121,10 @@ static_assert(textsOf(RowKind::StatPair).size() == RowTexts::most, "the kind wit
 // One entry of the home screen's scrolling body. The body is a flat list of these, so one
 // virtualised list shows every tab: only the rows in view get a delegate.
 //
-// A bill or a ticket row is built with only its entry of the desk document, and words its
-// texts the first time it is shown; other rows are built with their texts. Copies share the
-// texts. A row is 32 bytes: a desk may hold 100,000 bills, a build and the merge after it
-// each pass over all of their rows, and only the few rows that scroll into view are shown.
+// A bill or a ticket row holds only its entry of the desk document and words its texts
+// when it is shown (a desk may hold 100,000 bills, and only the few in view are shown);
+// other rows are built with their texts, shared by their copies. A row is 32 bytes: a
+// build and the merge after it each pass over all of the rows.
 struct HomeRow {
     using Kind = RowKind;
 
@@ -134,18 +134,17 @@ struct HomeRow {
     // A bill's or a ticket's row (whoever holds the rows keeps the document alive).
     HomeRow(Kind kind, const Json &entry) : kind(kind), entry(&entry) {}
 
-    // The texts shown; an entry row words them on the first call and keeps them. Called on
-    // the UI thread only.
-    [[nodiscard]] const RowTexts &shownTexts() const {
-        if (!texts) texts = std::make_shared<const RowTexts>(entry ? entryTexts(kind, *entry) : RowTexts(kind));
-        return *texts;
+    // The texts the row shows; an entry row words them from its entry.
+    [[nodiscard]] RowTexts shownTexts() const {
+        if (entry) return entryTexts(kind, *entry);
+        return texts ? *texts : RowTexts(kind);
     }
 
     Kind kind = Kind::Heading;
     // Order, Ticket: the entry of the desk document.
     const Json *entry = nullptr;
-    // The texts shown, once made; rows are compared without them when they have an entry.
-    mutable std::shared_ptr<const RowTexts> texts;
+    // Without an entry: the texts shown; none for a row with no texts.
+    std::shared_ptr<const RowTexts> texts;
 
     // Rows are equal when they show the same: entry rows by their entries' contents.
     friend bool operator==(const HomeRow &a, const HomeRow &b) {

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavero::screens {
@@ -42,8 +43,16 @@ public:
     [[nodiscard]] const std::vector<HomeRow> &rows() const { return m_rows; }
 
 private:
+    [[nodiscard]] const RowTexts &shownAt(std::size_t at) const;
+
     std::vector<HomeRow> m_rows;
     Document m_document;
+    // The texts of the entry row last asked for (see shownAt).
+    struct Worded {
+        const Json *entry;
+        RowTexts texts;
+    };
+    mutable std::optional<Worded> m_worded;
 };
 
 } // namespace tavero::screens
