@@ -41,6 +41,7 @@ enum class RowText : std::uint8_t { Title, Subtitle, Text, Amount, Badge, Label,
 inline constexpr std::array<const char *, 9> rowTextNames{
     "title", "subtitle", "text", "amount", "badge", "label", "value", "secondLabel", "secondValue",
 };
+static_assert(static_cast<std::size_t>(RowText::SecondValue) + 1 == rowTextNames.size(), "every text has its name");
 
 // A set of row texts.
 class RowTextSet {
