@@ -8,6 +8,8 @@
 //                    report for the run of changed rows
 //   BuildRows        the rows alone, without the model
 //   SwitchTab        picking another tab: its rows built and swapped in at once
+//   ReadRows         every role of every row read once, as delegates read a row that
+//                    scrolls into view; heap_per_row is what the model holds on to after
 #include "api/payloads.h"
 #include "bench_desk.h"
 #include "screens/home/home_rows_model.h"
@@ -17,6 +19,8 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <map>
@@ -100,6 +104,33 @@ void SwitchTab(benchmark::State &state) {
     setCounters(state, screen.rows()->rows().size());
 }
 
+void ReadRows(benchmark::State &state) {
+    BenchDesk &desk = deskOf(static_cast<std::size_t>(state.range(0)));
+    const auto tab = static_cast<screens::Tab>(state.range(1));
+    double keptBytes = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        screens::HomeRowsModel model;
+        model.replace(screens::bodyRows(tab, stateOf(*desk.session), {}), desk.session->dashboard());
+        const QList<int> roles = model.roleNames().keys();
+        rows = model.rows().size();
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        const auto started = std::chrono::steady_clock::now();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            for (const int role : roles) {
+                QVariant value = model.data(index, role);
+                benchmark::DoNotOptimize(value);
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        keptBytes += static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
+    }
+    state.counters["heap_per_row"] = keptBytes / static_cast<double>(state.iterations()) /
+                                     static_cast<double>(std::max<std::size_t>(rows, 1));
+    setCounters(state, rows);
+}
+
 void sizesAndTabs(benchmark::internal::Benchmark *b) {
     b->ArgNames({"entries", "tab"})->Unit(benchmark::kMillisecond);
     for (std::int64_t entries : {100, 10'000, 100'000})
@@ -118,6 +149,8 @@ BENCHMARK(NotifyUnchanged)->Apply(sizesAndTabs);
 BENCHMARK(SyncSameDesk)->Apply(syncs);
 BENCHMARK(SyncChangedDesk)->Apply(syncs);
 BENCHMARK(BuildRows)->Apply(sizesAndTabs);
+// A fixed count: reading the heap's figures walks the allocator's lists, slower than a small read.
+BENCHMARK(ReadRows)->Apply(sizesAndTabs)->UseManualTime()->Iterations(5);
 BENCHMARK(SwitchTab)->ArgNames({"entries"})->Unit(benchmark::kMillisecond)->Arg(100)->Arg(10'000)->Arg(100'000);
 
 } // namespace

@@ -35,15 +35,18 @@ void checkLenientReaders(const Json &doc) {
     const std::vector<Json> tickets = payloads::objectEntries(stats, "kitchen");
     for (const Json &entry : orders) {
         check(entry.is_object(), "order entries are objects");
-        const screens::OrderEntryView view = screens::orderEntryView(entry);
-        check(!present(entry, "table") ? view.title == QStringLiteral("Order") : view.title == textForm(entry["table"]),
+        const screens::RowTexts view = screens::entryTexts(screens::RowKind::Order, entry);
+        const QString &title = view.text(screens::RowText::Title);
+        check(!present(entry, "table") ? title == QStringLiteral("Order") : title == textForm(entry["table"]),
               "an order's title is its table, default Order");
-        check(view.subtitle.contains(QStringLiteral(" \u00B7 ")), "an order's second line joins two parts");
+        check(view.text(screens::RowText::Subtitle).contains(QStringLiteral(" \u00B7 ")),
+              "an order's second line joins two parts");
     }
     for (const Json &ticket : tickets) {
-        const screens::KitchenTicketView view = screens::kitchenTicketView(ticket);
-        check(view.badge == view.badge.toUpper(), "a ticket's badge is in capitals");
-        check(view.items == screens::kitchenItemsText(ticket), "a ticket lists its items text");
+        const screens::RowTexts view = screens::entryTexts(screens::RowKind::Ticket, ticket);
+        const QString &badge = view.text(screens::RowText::Badge);
+        check(badge == badge.toUpper(), "a ticket's badge is in capitals");
+        check(view.text(screens::RowText::Text) == screens::kitchenItemsText(ticket), "a ticket lists its items text");
     }
     const screens::DayFigures figures = screens::dayFigures(stats, orders.size(), tickets.size());
     if (!present(stats, "openOrders"))

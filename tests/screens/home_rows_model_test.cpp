@@ -18,28 +18,23 @@ using screens::HomeRow;
 std::vector<HomeRow> rows(const QStringList &written) {
     std::vector<HomeRow> out;
     for (const QString &line : written) {
-        ShownRow row; // a row of these texts
         const QString body = line.mid(2);
-        switch (line.at(0).toLatin1()) {
+        switch (line.at(0).toLatin1()) { // a row of these texts
         case 'o':
-            row.kind = HomeRow::Kind::Order;
-            row.title = body.section(QLatin1Char('='), 0, 0);
-            row.amount = body.section(QLatin1Char('='), 1);
+            out.emplace_back(RowTexts(HomeRow::Kind::Order)
+                                 .set(RowText::Title, body.section(QLatin1Char('='), 0, 0))
+                                 .set(RowText::Amount, body.section(QLatin1Char('='), 1)));
             break;
         case 'h':
-            row.kind = HomeRow::Kind::Heading;
-            row.title = body;
+            out.emplace_back(RowTexts(HomeRow::Kind::Heading).set(RowText::Title, body));
             break;
         case 'b':
-            row.kind = HomeRow::Kind::Banner;
-            row.text = body;
+            out.emplace_back(RowTexts(HomeRow::Kind::Banner).set(RowText::Text, body));
             break;
         case 'i':
-            row.kind = HomeRow::Kind::InfoCard;
-            row.title = body;
+            out.emplace_back(RowTexts(HomeRow::Kind::InfoCard).set(RowText::Title, body));
             break;
         }
-        out.push_back(row);
     }
     return out;
 }
@@ -130,7 +125,7 @@ TEST(HomeRowsModelTest, AChangeReportShowsTheNewTexts) {
     QStringList seen;
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
         for (int row = from.row(); row <= to.row(); ++row)
-            seen << model.index(row).data(HomeRowsModel::AmountRole).toString();
+            seen << model.index(row).data(HomeRowsModel::textRole(RowText::Amount)).toString();
     });
     model.update(rows({"h:Open bills (3)", "o:T1=₹150", "o:T2=₹200", "o:T3=₹350"}));
     EXPECT_EQ(seen, (QStringList{"₹150", "₹350"}));
@@ -177,12 +172,13 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
     std::weak_ptr<const Json> released = first;
     first.reset();
     EXPECT_TRUE(released.expired());
+    EXPECT_EQ(model.data(model.index(2), HomeRowsModel::textRole(RowText::Amount)).toString(), QStringLiteral("₹200"));
 
     auto third = desk("₹250");
     model.update(rowsOf(*third), third);
     EXPECT_EQ(log.reports, QStringList{QStringLiteral("change 2-2")});
-    EXPECT_EQ(model.data(model.index(2), HomeRowsModel::AmountRole).toString(), QStringLiteral("₹250"));
-    EXPECT_EQ(model.data(model.index(1), HomeRowsModel::TitleRole).toString(), QStringLiteral("T1"));
+    EXPECT_EQ(model.data(model.index(2), HomeRowsModel::textRole(RowText::Amount)).toString(), QStringLiteral("₹250"));
+    EXPECT_EQ(model.data(model.index(1), HomeRowsModel::textRole(RowText::Title)).toString(), QStringLiteral("T1"));
 }
 
 } // namespace

@@ -20,25 +20,26 @@ const std::string closingNote =
 
 // A row as compact JSON, so a whole tab reads as one line of expectations.
 Json describe(const HomeRow &entryOrRow) {
-    const auto s = [](const QString &text) { return text.toStdString(); };
-    const ShownRow row = shown(entryOrRow);
-    switch (row.kind) {
+    const RowTexts &row = entryOrRow.shownTexts();
+    const auto s = [&row](RowText text) { return row.text(text).toStdString(); };
+    using enum RowText;
+    switch (row.kind()) {
     case HomeRow::Kind::Banner:
-        return {{"banner", s(row.text)}};
+        return {{"banner", s(Text)}};
     case HomeRow::Kind::DayHeading:
-        return {{"day", s(row.title)}};
+        return {{"day", s(Title)}};
     case HomeRow::Kind::Heading:
-        return {{"heading", s(row.title)}};
+        return {{"heading", s(Title)}};
     case HomeRow::Kind::SyncLine:
-        return {{"sync", s(row.text)}};
+        return {{"sync", s(Text)}};
     case HomeRow::Kind::StatPair:
-        return {{"stats", {s(row.label), s(row.value), s(row.secondLabel), s(row.secondValue)}}};
+        return {{"stats", {s(Label), s(Value), s(SecondLabel), s(SecondValue)}}};
     case HomeRow::Kind::InfoCard:
-        return {{"info", {s(row.title), s(row.text)}}};
+        return {{"info", {s(Title), s(Text)}}};
     case HomeRow::Kind::Order:
-        return {{"order", {s(row.title), s(row.subtitle), s(row.amount)}}};
+        return {{"order", {s(Title), s(Subtitle), s(Amount)}}};
     case HomeRow::Kind::Ticket:
-        return {{"ticket", {s(row.title), s(row.badge), s(row.text)}}};
+        return {{"ticket", {s(Title), s(Badge), s(Text)}}};
     }
     return nullptr;
 }
@@ -276,18 +277,18 @@ TEST(DayFiguresTest, ServiceCountsWinOverListLengths) {
     EXPECT_EQ(defaults.kitchenTickets, QStringLiteral("3"));
 }
 
-TEST(OrderEntryViewTest, DefaultsAndTextForms) {
-    const OrderEntryView bare = orderEntryView(Json::parse(R"({"table":7})"));
-    EXPECT_EQ(bare.title, QStringLiteral("7"));
-    EXPECT_EQ(bare.subtitle, QStringLiteral(" · desk"));
-    EXPECT_EQ(bare.amount, QStringLiteral("₹0"));
+TEST(OrderEntryTextsTest, DefaultsAndTextForms) {
+    const RowTexts bare = entryTexts(RowKind::Order, Json::parse(R"({"table":7})"));
+    EXPECT_EQ(bare.text(RowText::Title), QStringLiteral("7"));
+    EXPECT_EQ(bare.text(RowText::Subtitle), QStringLiteral(" · desk"));
+    EXPECT_EQ(bare.text(RowText::Amount), QStringLiteral("₹0"));
 
-    const OrderEntryView full =
-        orderEntryView(Json::parse(R"({"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹1,240"})"));
-    EXPECT_EQ(full.title, QStringLiteral("T4"));
-    EXPECT_EQ(full.subtitle, QStringLiteral("open · dine-in"));
-    EXPECT_EQ(full.amount, QStringLiteral("₹1,240"));
-    EXPECT_EQ(orderEntryView(Json::object()).title, QStringLiteral("Order"));
+    const RowTexts full = entryTexts(
+        RowKind::Order, Json::parse(R"({"table":"T4","status":"open","channel":"dine-in","totalLabel":"₹1,240"})"));
+    EXPECT_EQ(full.text(RowText::Title), QStringLiteral("T4"));
+    EXPECT_EQ(full.text(RowText::Subtitle), QStringLiteral("open · dine-in"));
+    EXPECT_EQ(full.text(RowText::Amount), QStringLiteral("₹1,240"));
+    EXPECT_EQ(entryTexts(RowKind::Order, Json::object()).text(RowText::Title), QStringLiteral("Order"));
 }
 
 struct KitchenCase {
@@ -297,18 +298,18 @@ struct KitchenCase {
     const char *items;
 };
 
-class KitchenTicketViewTest : public ::testing::TestWithParam<KitchenCase> {};
+class KitchenTicketTextsTest : public ::testing::TestWithParam<KitchenCase> {};
 
-TEST_P(KitchenTicketViewTest, Reads) {
+TEST_P(KitchenTicketTextsTest, Reads) {
     const auto &[ticket, title, badge, items] = GetParam();
-    const KitchenTicketView view = kitchenTicketView(Json::parse(ticket));
-    EXPECT_EQ(view.title, QString::fromUtf8(title)) << ticket;
-    EXPECT_EQ(view.badge, QString::fromUtf8(badge)) << ticket;
-    EXPECT_EQ(view.items, QString::fromUtf8(items)) << ticket;
+    const RowTexts texts = entryTexts(RowKind::Ticket, Json::parse(ticket));
+    EXPECT_EQ(texts.text(RowText::Title), QString::fromUtf8(title)) << ticket;
+    EXPECT_EQ(texts.text(RowText::Badge), QString::fromUtf8(badge)) << ticket;
+    EXPECT_EQ(texts.text(RowText::Text), QString::fromUtf8(items)) << ticket;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tickets, KitchenTicketViewTest,
+    Tickets, KitchenTicketTextsTest,
     ::testing::Values(
         KitchenCase{R"({})", "Kitchen", "NEW", ""},
         KitchenCase{

@@ -40,53 +40,39 @@ int HomeRowsModel::rowCount(const QModelIndex &parent) const {
 
 QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const ShownRow row = shown(m_rows[static_cast<std::size_t>(index.row())]);
-    switch (role) {
-    case KindRole:
-        return static_cast<int>(row.kind); // a HomeRowKind value in QML
-    case Qt::DisplayRole:
-    case TitleRole:
-        return row.title;
-    case SubtitleRole:
-        return row.subtitle;
-    case TextRole:
-        return row.text;
-    case AmountRole:
-        return row.amount;
-    case BadgeRole:
-        return row.badge;
-    case LabelRole:
-        return row.label;
-    case ValueRole:
-        return row.value;
-    case SecondLabelRole:
-        return row.secondLabel;
-    case SecondValueRole:
-        return row.secondValue;
-    default:
-        return {};
-    }
+    const HomeRow &row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == KindRole) return static_cast<int>(row.kind); // a HomeRowKind value in QML
+    if (role == Qt::DisplayRole) role = textRole(RowText::Title);
+    const int text = role - FirstTextRole;
+    if (text < 0 || text >= static_cast<int>(rowTextNames.size())) return {};
+    return shownAt(static_cast<std::size_t>(index.row())).text(static_cast<RowText>(text));
+}
+
+const RowTexts &HomeRowsModel::shownAt(std::size_t at) const {
+    static const RowTexts none(RowKind::Heading);
+    const HomeRow &row = m_rows[at];
+    if (!row.entry) return row.texts ? *row.texts : none;
+    // A delegate reads its row's roles one after another (the kind, then each text), so the
+    // texts of the last entry row asked for are kept: worded once for all of its roles, and
+    // kept for one row only, however many of 100,000 bills scroll past. They are known by
+    // their entry, so reads while a merge moves rows find the right ones; they are dropped
+    // whenever the rows are taken from another document, whose entries may reuse addresses.
+    if (!m_worded || m_worded->entry != row.entry) m_worded.emplace(Worded{row.entry, row.shownTexts()});
+    return m_worded->texts;
 }
 
 QHash<int, QByteArray> HomeRowsModel::roleNames() const {
-    return {
-        {KindRole, "kind"},
-        {TitleRole, "title"},
-        {SubtitleRole, "subtitle"},
-        {TextRole, "text"},
-        {AmountRole, "amount"},
-        {BadgeRole, "badge"},
-        {LabelRole, "label"},
-        {ValueRole, "value"},
-        {SecondLabelRole, "secondLabel"},
-        {SecondValueRole, "secondValue"},
-    };
+    QHash<int, QByteArray> names{{KindRole, "kind"}};
+    for (std::size_t text = 0; text < rowTextNames.size(); ++text)
+        names.insert(textRole(static_cast<RowText>(text)), rowTextNames[text]);
+    return names;
 }
 
 void HomeRowsModel::replace(std::vector<HomeRow> rows, Document document) {
     beginResetModel();
     m_rows = std::move(rows);
     m_document = std::move(document);
+    m_worded.reset();
     endResetModel();
 }
 
@@ -94,6 +80,7 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     // The kept rows still point into the document they were built from: hold it until
     // they have been swapped for the new ones below.
     const Document previous = std::exchange(m_document, std::move(document));
+    m_worded.reset();
     const std::size_t oldSize = m_rows.size();
     const std::size_t newSize = rows.size();
 
@@ -204,6 +191,7 @@ void HomeRowsModel::update(std::vector<HomeRow> rows, Document document) {
     // Every row now shows what the new one shows; take the new ones, which point into the
     // new document, without a report.
     m_rows = std::move(rows);
+    m_worded.reset();
 }
 
 } // namespace tavero::screens

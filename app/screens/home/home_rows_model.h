@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavero::screens {
@@ -19,19 +20,11 @@ class HomeRowsModel : public QAbstractListModel {
     QML_UNCREATABLE("The home screen's state owns its rows.")
 
 public:
-    enum Role {
-        KindRole = Qt::UserRole + 1, // the row's HomeRowKind
-        TitleRole,
-        SubtitleRole,
-        TextRole,
-        AmountRole,
-        BadgeRole,
-        LabelRole,
-        ValueRole,
-        SecondLabelRole,
-        SecondValueRole,
-    };
+    // The row's HomeRowKind, then one role for each of the texts a row can show (RowText),
+    // in that order, named as in rowTextNames.
+    enum Role { KindRole = Qt::UserRole + 1, FirstTextRole };
     Q_ENUM(Role)
+    [[nodiscard]] static constexpr int textRole(RowText text) { return FirstTextRole + static_cast<int>(text); }
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -50,8 +43,16 @@ public:
     [[nodiscard]] const std::vector<HomeRow> &rows() const { return m_rows; }
 
 private:
+    [[nodiscard]] const RowTexts &shownAt(std::size_t at) const;
+
     std::vector<HomeRow> m_rows;
     Document m_document;
+    // The texts of the entry row last asked for (see shownAt).
+    struct Worded {
+        const Json *entry;
+        RowTexts texts;
+    };
+    mutable std::optional<Worded> m_worded;
 };
 
 } // namespace tavero::screens

@@ -26,25 +26,17 @@ QString syncLine(const DeskState &desk) {
 }
 
 HomeRow heading(QString title, HomeRow::Kind kind = HomeRow::Kind::Heading) {
-    ShownRow row;
-    row.kind = kind;
-    row.title = std::move(title);
-    return row;
+    return RowTexts(kind).set(RowText::Title, std::move(title));
 }
 
 QString countedHeading(const char *word, std::size_t count) {
     return QString::fromUtf8(word) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
-// The row of one open bill or kitchen ticket, read from its entry in place: a desk may
-// hold 100,000 bills, and copying each one only to read four members would double the
-// cost of a build.
-// Made in place at the end of `rows` (100,000 of them in a build).
-void addEntryRow(std::vector<HomeRow> &rows, HomeRow::Kind kind, const Json &entry) {
-    HomeRow &row = rows.emplace_back();
-    row.kind = kind;
-    row.entry = &entry;
-}
+// The row of one open bill or kitchen ticket, made in place at the end of `rows` (100,000
+// of them in a build). It holds only its entry: copying each one only to read four members
+// would double the cost of a build.
+void addEntryRow(std::vector<HomeRow> &rows, HomeRow::Kind kind, const Json &entry) { rows.emplace_back(kind, entry); }
 
 std::size_t objectEntryCount(const Json &stats, const char *key) {
     std::size_t count = 0;
@@ -67,14 +59,6 @@ DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t tic
     };
 }
 
-OrderEntryView orderEntryView(const Json &entry) {
-    return {
-        memberText(entry, "table", QStringLiteral("Order")),
-        memberText(entry, "status") + separator + memberText(entry, "channel", QStringLiteral("desk")),
-        memberText(entry, "totalLabel", QStringLiteral("₹0")),
-    };
-}
-
 QString kitchenItemsText(const Json &ticket) {
     const Json *lines = member(ticket, "lines");
     if (!lines || !lines->is_array()) return {};
@@ -86,34 +70,19 @@ QString kitchenItemsText(const Json &ticket) {
     return parts.join(QStringLiteral(", "));
 }
 
-KitchenTicketView kitchenTicketView(const Json &ticket) {
-    return {
-        memberText(ticket, "table", QStringLiteral("Kitchen")),
-        memberText(ticket, "status", QStringLiteral("new")).toUpper(),
-        kitchenItemsText(ticket),
-    };
-}
-
-ShownRow shown(const HomeRow &row) {
-    ShownRow filled;
-    if (!row.entry) {
-        if (row.texts) filled = *row.texts;
-        filled.kind = row.kind;
-        return filled;
+RowTexts entryTexts(RowKind kind, const Json &entry) {
+    RowTexts texts(kind);
+    if (kind == RowKind::Order) {
+        texts.set(RowText::Title, memberText(entry, "table", QStringLiteral("Order")))
+            .set(RowText::Subtitle,
+                 memberText(entry, "status") + separator + memberText(entry, "channel", QStringLiteral("desk")))
+            .set(RowText::Amount, memberText(entry, "totalLabel", QStringLiteral("₹0")));
+    } else if (kind == RowKind::Ticket) {
+        texts.set(RowText::Title, memberText(entry, "table", QStringLiteral("Kitchen")))
+            .set(RowText::Badge, memberText(entry, "status", QStringLiteral("new")).toUpper())
+            .set(RowText::Text, kitchenItemsText(entry));
     }
-    filled.kind = row.kind;
-    if (row.kind == HomeRow::Kind::Order) {
-        OrderEntryView view = orderEntryView(*row.entry);
-        filled.title = std::move(view.title);
-        filled.subtitle = std::move(view.subtitle);
-        filled.amount = std::move(view.amount);
-    } else if (row.kind == HomeRow::Kind::Ticket) {
-        KitchenTicketView view = kitchenTicketView(*row.entry);
-        filled.title = std::move(view.title);
-        filled.badge = std::move(view.badge);
-        filled.text = std::move(view.items);
-    }
-    return filled;
+    return texts;
 }
 
 QString ago(const QDateTime &time, const QDateTime &now) {
@@ -129,23 +98,17 @@ QString ago(const QDateTime &time, const QDateTime &now) {
 }
 
 HomeRow infoCard(QString title, QString text) {
-    ShownRow row;
-    row.kind = HomeRow::Kind::InfoCard;
-    row.title = std::move(title);
-    row.text = std::move(text);
-    return row;
+    return RowTexts(RowKind::InfoCard).set(RowText::Title, std::move(title)).set(RowText::Text, std::move(text));
 }
 
 StatCard statCard(QString label, QString value) { return {std::move(label), std::move(value)}; }
 
 HomeRow statPair(StatCard left, StatCard right) {
-    ShownRow row;
-    row.kind = HomeRow::Kind::StatPair;
-    row.label = std::move(left.label);
-    row.value = std::move(left.value);
-    row.secondLabel = std::move(right.label);
-    row.secondValue = std::move(right.value);
-    return row;
+    return RowTexts(RowKind::StatPair)
+        .set(RowText::Label, std::move(left.label))
+        .set(RowText::Value, std::move(left.value))
+        .set(RowText::SecondLabel, std::move(right.label))
+        .set(RowText::SecondValue, std::move(right.value));
 }
 
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
@@ -153,10 +116,7 @@ void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
                                           objectEntryCount(desk.stats, "kitchen"));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
-    ShownRow sync;
-    sync.kind = HomeRow::Kind::SyncLine;
-    sync.text = syncLine(desk);
-    rows.emplace_back(std::move(sync));
+    rows.emplace_back(RowTexts(RowKind::SyncLine).set(RowText::Text, syncLine(desk)));
     rows.push_back(
         statPair(statCard(QStringLiteral("Sales"), figures.sales), statCard(QStringLiteral("Bills"), figures.bills)));
     rows.push_back(statPair(statCard(QStringLiteral("Open orders"), figures.openOrders),
@@ -215,12 +175,7 @@ void more(const DeskState &desk, std::vector<HomeRow> &rows) {
 
 std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error) {
     std::vector<HomeRow> rows;
-    if (!error.isEmpty()) {
-        ShownRow banner;
-        banner.kind = HomeRow::Kind::Banner;
-        banner.text = error;
-        rows.emplace_back(std::move(banner));
-    }
+    if (!error.isEmpty()) rows.emplace_back(RowTexts(RowKind::Banner).set(RowText::Text, error));
     switch (tab) {
     case Tab::Home:
         homeCards(desk, rows);

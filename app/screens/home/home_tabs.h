@@ -34,23 +34,7 @@ struct DayFigures {
 };
 [[nodiscard]] DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount);
 
-// One open bill as the Orders tab shows it.
-struct OrderEntryView {
-    QString title;    // "table", default "Order"
-    QString subtitle; // "status" · "channel" (defaults "" and "desk")
-    QString amount;   // "totalLabel", default "₹0"
-};
-[[nodiscard]] OrderEntryView orderEntryView(const Json &entry);
-
-// One kitchen ticket as the Kitchen tab shows it.
-struct KitchenTicketView {
-    QString title; // "table", default "Kitchen"
-    QString badge; // "status" in capitals, default "NEW"
-    QString items; // "2× Paneer Tikka, 1× Jeera Rice"; empty when there is nothing to list
-};
-[[nodiscard]] KitchenTicketView kitchenTicketView(const Json &ticket);
-
-// The ticket's item lines joined into one text, or empty.
+// The ticket's item lines joined into one text ("2× Paneer Tikka, 1× Jeera Rice"), or empty.
 [[nodiscard]] QString kitchenItemsText(const Json &ticket);
 
 // The relative age of `time` at `now`: "just now", "5m ago", "3h ago", "2d ago".
