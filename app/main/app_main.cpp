@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QQuickView>
 
+#include <utility>
+
 namespace tavero {
 namespace {
 
@@ -54,7 +56,8 @@ QString adviceFor(const std::exception_ptr &failure, const QString &filePath) {
 
 } // namespace
 
-QCoro::Task<void> runApp(QQuickView &view) {
+QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
+    if (!showWindow) showWindow = [&view] { view.show(); };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LocalCache::initDesktop([] { return platform::applicationSupportDirectory(); });
     // The one session: it lives until the application object goes, after the window.
@@ -70,6 +73,19 @@ QCoro::Task<void> runApp(QQuickView &view) {
     // (after Qt Quick's own) and before the first screen with fields is made (after boot).
     QAccessible::installFactory(&screens::SecretFieldAccessible::create);
     markScreenFrames(view);
+    // The window goes up with its first screen ready. A start without a stored session
+    // finishes its boot within a few cache reads, so its window opens on the login screen
+    // and never draws the splash; a stored session's refresh can take up to two time-outs,
+    // so its window opens as soon as the session was read, on the splash.
+    bool shown = false;
+    const auto showOnce = [&shown, &showWindow] {
+        if (std::exchange(shown, true)) return;
+        showWindow();
+    };
+    const QMetaObject::Connection restoredSignedIn =
+        QObject::connect(session, &SessionController::restored, &view, [session, showOnce] {
+            if (session->isSignedIn()) showOnce();
+        });
     std::exception_ptr failure;
     try {
         co_await session->boot();
@@ -81,6 +97,8 @@ QCoro::Task<void> runApp(QQuickView &view) {
         showStartupFailure(view, failureText(failure, OtherFailures::Described), filePath,
                            adviceFor(failure, filePath));
     }
+    QObject::disconnect(restoredSignedIn);
+    showOnce();
     typeAhead->release();
 }
 

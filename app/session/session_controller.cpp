@@ -61,6 +61,7 @@ QCoro::Task<void> SessionController::boot() {
         m_lastSyncedAt = parseIsoDateTime(*synced);
 
     replaceApi(m_token);
+    emit restored();
     if (isSignedIn()) {
         try {
             co_await refresh();

@@ -70,9 +70,13 @@ int main(int argc, char **argv) {
 
     tavero::linuxhost::MainWindow window;
     instance.onActivationRequested([&window](const QByteArray &token) { bringToFront(window, token); });
-    window.show();
-    // Qt 6.4 does not use the launcher's token for the first window either.
-    tavero::linuxhost::activateWithWaylandToken(window, activationToken);
-    QCoro::connect(tavero::runApp(window), &app, [] {});
+    // The application shows the window once its first screen is ready. Qt 6.4 does not use
+    // the launcher's token for the first window either.
+    QCoro::connect(tavero::runApp(window,
+                                  [&window, &activationToken] {
+                                      window.show();
+                                      tavero::linuxhost::activateWithWaylandToken(window, activationToken);
+                                  }),
+                   &app, [] {});
     return app.exec();
 }
