@@ -75,15 +75,15 @@ QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
     markScreenFrames(view);
     // The window goes up with its first screen ready. A start without a stored session
     // finishes its boot within a few cache reads, so its window opens on the login screen
-    // and never draws the splash; a stored session's refresh can take up to two time-outs,
-    // so its window opens as soon as the session was read, on the splash.
+    // and never draws the splash; a stored session's desk can be large and its refresh can
+    // take up to two time-outs, so its window opens on the splash as soon as its token is read.
     bool shown = false;
     const auto showOnce = [&shown, &showWindow] {
         if (std::exchange(shown, true)) return;
         showWindow();
     };
     const QMetaObject::Connection restoredSignedIn =
-        QObject::connect(session, &SessionController::restored, &view, [session, showOnce] {
+        QObject::connect(session, &SessionController::tokenRestored, &view, [session, showOnce] {
             if (session->isSignedIn()) showOnce();
         });
     std::exception_ptr failure;

@@ -54,6 +54,7 @@ QCoro::Task<void> SessionController::boot() {
     m_loading = true;
     notify();
     m_token = co_await m_cache.getString(QStringLiteral("token"));
+    emit tokenRestored();
     m_user = shared(co_await m_cache.getJson(QStringLiteral("user")));
     m_venue = shared(co_await m_cache.getJson(QStringLiteral("venue")));
     m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));
@@ -61,7 +62,6 @@ QCoro::Task<void> SessionController::boot() {
         m_lastSyncedAt = parseIsoDateTime(*synced);
 
     replaceApi(m_token);
-    emit restored();
     if (isSignedIn()) {
         try {
             co_await refresh();
