@@ -63,14 +63,16 @@ QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
     // The one session: it lives until the application object goes, after the window.
     auto *session = new SessionController({}, QCoreApplication::instance());
 
-    // The root listens from the start, so the splash shows while boot runs (with a slow
-    // service, boot's refresh can take up to two time-outs).
-    // Keys typed meanwhile wait for the first screen, which takes its focus as it is made.
+    // The root listens from the start, its slot held empty until the window goes up (below),
+    // so the splash shows while a stored session is read and refreshed (with a slow service,
+    // boot's refresh can take up to two time-outs). Keys typed meanwhile wait for the first
+    // screen, which takes its focus as it is made.
     auto *typeAhead = new TypeAhead(view);
-    showRoot(view, *session);
+    showRoot(view, *session, /*holdFirstScreen=*/true);
     // Text fields reach assistive technology with their names, a password field's text
     // obscured. The newest factory is asked first: this one goes in once the root is loaded
-    // (after Qt Quick's own) and before the first screen with fields is made (after boot).
+    // (after Qt Quick's own) and before the first screen with fields is made (the slot is
+    // held until the window goes up).
     QAccessible::installFactory(&screens::SecretFieldAccessible::create);
     markScreenFrames(view);
     // The window goes up with its first screen ready. A start without a stored session
@@ -78,14 +80,15 @@ QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
     // and never draws the splash; a stored session's desk can be large and its refresh can
     // take up to two time-outs, so its window opens on the splash as soon as its token is read.
     bool shown = false;
-    const auto showOnce = [&shown, &showWindow] {
+    const auto showOnce = [&shown, &showWindow, &view] {
         if (std::exchange(shown, true)) return;
+        releaseFirstScreen(view);
         showWindow();
     };
-    const QMetaObject::Connection restoredSignedIn =
-        QObject::connect(session, &SessionController::tokenRestored, &view, [session, showOnce] {
-            if (session->isSignedIn()) showOnce();
-        });
+    const QMetaObject::Connection restoredSignedIn = QObject::connect(session, &SessionController::tokenRestored, &view,
+                                                                      [session, showOnce] {
+                                                                          if (session->isSignedIn()) showOnce();
+                                                                      });
     std::exception_ptr failure;
     try {
         co_await session->boot();
