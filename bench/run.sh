@@ -187,7 +187,7 @@ echo
 echo "| measure | ours: median (range) | reference: median (range) | ratio | target | holds |"
 echo "|---|---|---|---|---|---|"
 startup_rows() {
-  row "process start to first swap (the splash), login" ms "$(from_probe login first_swap_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
+  row "process start to first swap, login (no splash without a stored session)" ms "$(from_probe login first_swap_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
   row "login screen's own first frame (vs bare window's first frame)" ms "$(from_probe login screen_first_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.15
   row "login fully drawn, last new frame (vs bare window's first frame)" ms "$(from_probe login last_distinct_ms)" "$(from_probe login reference_first_swap_ms)" ratio 1.25
   row "digits lost of 12 typed from the window's mapping (vs bare window)" keys "$(from_probe login keys_lost)" "$(from_probe login reference_keys_lost)" absolute 0

@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QQuickView>
 
+#include <utility>
+
 namespace tavero {
 namespace {
 
@@ -54,7 +56,8 @@ QString adviceFor(const std::exception_ptr &failure, const QString &filePath) {
 
 } // namespace
 
-QCoro::Task<void> runApp(QQuickView &view) {
+QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
+    if (!showWindow) showWindow = [&view] { view.show(); };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LocalCache::initDesktop([] { return platform::applicationSupportDirectory(); });
     // The one session: it lives until the application object goes, after the window.
@@ -64,16 +67,32 @@ QCoro::Task<void> runApp(QQuickView &view) {
     // this coroutine ends too once the host has run the loop for that last step.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, session, &SessionController::stop);
 
-    // The root listens from the start, so the splash shows while boot runs (with a slow
-    // service, boot's refresh can take up to two time-outs).
-    // Keys typed meanwhile wait for the first screen, which takes its focus as it is made.
+    // The root listens from the start, its slot held empty until the window goes up (below),
+    // so the splash shows while a stored session is read and refreshed (with a slow service,
+    // boot's refresh can take up to two time-outs). Keys typed meanwhile wait for the first
+    // screen, which takes its focus as it is made.
     auto *typeAhead = new TypeAhead(view);
-    showRoot(view, *session);
+    showRoot(view, *session, /*holdFirstScreen=*/true);
     // Text fields reach assistive technology with their names, a password field's text
     // obscured. The newest factory is asked first: this one goes in once the root is loaded
-    // (after Qt Quick's own) and before the first screen with fields is made (after boot).
+    // (after Qt Quick's own) and before the first screen with fields is made (the slot is
+    // held until the window goes up).
     QAccessible::installFactory(&screens::SecretFieldAccessible::create);
     markScreenFrames(view);
+    // The window goes up with its first screen ready. A start without a stored session
+    // finishes its boot within a few cache reads, so its window opens on the login screen
+    // and never draws the splash; a stored session's desk can be large and its refresh can
+    // take up to two time-outs, so its window opens on the splash as soon as its token is read.
+    bool shown = false;
+    const auto showOnce = [&shown, &showWindow, &view] {
+        if (std::exchange(shown, true)) return;
+        releaseFirstScreen(view);
+        showWindow();
+    };
+    const QMetaObject::Connection restoredSignedIn = QObject::connect(session, &SessionController::tokenRestored, &view,
+                                                                      [session, showOnce] {
+                                                                          if (session->isSignedIn()) showOnce();
+                                                                      });
     std::exception_ptr failure;
     try {
         co_await session->boot();
@@ -85,6 +104,8 @@ QCoro::Task<void> runApp(QQuickView &view) {
         showStartupFailure(view, failureText(failure, OtherFailures::Described), filePath,
                            adviceFor(failure, filePath));
     }
+    QObject::disconnect(restoredSignedIn);
+    showOnce();
     typeAhead->release();
 }
 

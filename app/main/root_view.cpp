@@ -11,7 +11,7 @@
 
 namespace tavero {
 
-void showRoot(QQuickView &view, SessionController &session) {
+void showRoot(QQuickView &view, SessionController &session, bool holdFirstScreen) {
     // Plain Text items take the application font: make it the theme's family.
     QFont font = QGuiApplication::font();
     if (font.family() != theme::taveroTheme().fontFamily) {
@@ -24,8 +24,13 @@ void showRoot(QQuickView &view, SessionController &session) {
     QObject::connect(view.engine(), &QQmlEngine::quit, &view, [] { QCoreApplication::quit(); });
     // The module "Tavero" lives in the library's resources under qrc:/Tavero.
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)}});
+    view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
+                               {QStringLiteral("holdingFirstScreen"), holdFirstScreen}});
     view.setSource(QUrl(QString::fromLatin1(rootUrl)));
+}
+
+void releaseFirstScreen(QQuickView &view) {
+    if (QQuickItem *root = view.rootObject()) root->setProperty("holdingFirstScreen", false);
 }
 
 void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath, const QString &advice) {

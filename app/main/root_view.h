@@ -14,8 +14,11 @@ inline constexpr char rootUrl[] = "qrc:/Tavero/screens/TaveroApp.qml";
 // Loads TaveroApp with `session` as the content of `view`, under the build's window title
 // ("Tavero", or "Tavero (development)") and the theme's font. The view keeps its own size;
 // the root follows it. Start-up uses it, and so do the tests and the screenshot tool, so
-// they all run the same root.
-void showRoot(QQuickView &view, SessionController &session);
+// they all run the same root. With `holdFirstScreen`, the root's slot stays empty until
+// releaseFirstScreen: start-up holds it while the window is not yet up and the stored token
+// is being read, so that a start without a stored session makes no splash it never shows.
+void showRoot(QQuickView &view, SessionController &session, bool holdFirstScreen = false);
+void releaseFirstScreen(QQuickView &view);
 
 // Shows the start-up failure screen in the root that showRoot loaded: what failed, the file
 // that could not be opened or read, and what the user can do about it (empty: the advice for

@@ -11,7 +11,7 @@ class QWindow;
 namespace tavero {
 
 // Keeps the keys typed into a window while it shows no screen that takes them (the splash
-// while the session restores) and hands them, in order, to the window once `release` is
+// while a stored session is read and refreshed) and hands them, in order, to the window once `release` is
 // called, when the first screen has put its focus where typing goes. Without it, a user who
 // starts typing the moment the window appears loses every key of the splash.
 class TypeAhead : public QObject {

@@ -77,6 +77,11 @@ Rectangle {
     // file is part of the module, so the build fails without it. Start-up sets the failure's
     // texts before the kind turns to "failure".
     property string shownKind
+    // Set by start-up while its window is not up yet and the stored token is being read:
+    // the slot stays empty until then, so a start without a stored session makes the login
+    // screen first and never a splash that it would not show.
+    property bool holdingFirstScreen
+    onHoldingFirstScreenChanged: showScreen()
     // The login and home screens restore their focus themselves. They are called by name,
     // not by type: naming LoginScreen or HomeScreen in this file would make its compilation
     // load both screens and all they import before the first frame, which shows neither.
@@ -85,7 +90,7 @@ Rectangle {
             screen.restoreFocus()
     }
     function showScreen() {
-        if (screenKind === shownKind)
+        if (holdingFirstScreen || screenKind === shownKind)
             return
         shownKind = screenKind
         // The screen that goes may hold the focus: it rests on the silent scope around the
@@ -93,6 +98,7 @@ Rectangle {
         // would announce), and the next screen takes it from there.
         slot.focus = false
         showKind()
+        prepareNext()
     }
     function showKind() {
         if (screenKind === "failure")
@@ -105,17 +111,31 @@ Rectangle {
             slot.setSource(Qt.resolvedUrl("login/LoginScreen.qml"), { session: session, pageStack: pages })
     }
     onScreenKindChanged: showScreen()
-    // While the splash waits for the session, the login screen (what a start without a
-    // stored session shows next) is compiled on the QML loader's thread, alongside the
-    // first frame, and the home screen after it (what a stored session or a sign-in shows
-    // next), so that the slot finds each compiled. Held here so that they stay compiled.
+    // While the splash waits for the session, the home screen (what a stored session shows
+    // next) is compiled on the QML loader's thread, and the login screen after it (what a
+    // refused session shows); while the login screen is shown, the home screen (what a
+    // sign-in shows next). The login screen is compiled from the start too, alongside the
+    // reading of the stored token, as a start without a stored session shows it first. Held
+    // here so that they stay compiled, and each asked for once.
     property Component preparedLogin
     property Component preparedHome
-    Component.onCompleted: {
-        showScreen()
-        if (screenKind === "splash") {
+    function prepareLogin() {
+        if (!preparedLogin)
             preparedLogin = Qt.createComponent(Qt.resolvedUrl("login/LoginScreen.qml"), Component.Asynchronous)
+    }
+    function prepareHome() {
+        if (!preparedHome)
             preparedHome = Qt.createComponent(Qt.resolvedUrl("home/HomeScreen.qml"), Component.Asynchronous)
-        }
+    }
+    function prepareNext() {
+        if (shownKind === "splash" || shownKind === "login")
+            prepareHome()
+        if (shownKind === "splash")
+            prepareLogin()
+    }
+    Component.onCompleted: {
+        if (holdingFirstScreen)
+            prepareLogin()
+        showScreen()
     }
 }

@@ -82,6 +82,7 @@ QCoro::Task<void> SessionController::boot() {
     m_loading = true;
     notify();
     m_token = co_await m_cache.getString(QStringLiteral("token"));
+    emit tokenRestored();
     m_user = shared(co_await m_cache.getJson(QStringLiteral("user")));
     m_venue = shared(co_await m_cache.getJson(QStringLiteral("venue")));
     m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));

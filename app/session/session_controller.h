@@ -92,6 +92,10 @@ public:
 signals:
     // The session changed in a way a screen must show.
     void notified();
+    // Boot has read the stored token and goes on with the rest of the stored session (and a
+    // refresh when it is signed in). Not a notification: nothing a screen shows changed.
+    // Start-up uses it to put the window up with the splash only when boot will take long.
+    void tokenRestored();
 
 private:
     // One write of the session's state to the cache: a value, or nullptr to remove the key.

@@ -49,9 +49,9 @@ struct StartUp {
     QEventLoop *waiting = nullptr; // quit once it has ended
 };
 
-QCoro::Task<void> runStartUp(QQuickView &window, StartUp &startUp) {
+QCoro::Task<void> runStartUp(QQuickView &window, std::function<void()> showWindow, StartUp &startUp) {
     try {
-        co_await tavero::runApp(window);
+        co_await tavero::runApp(window, std::move(showWindow));
     } catch (...) {
         // runApp shows its failures in the window; nothing else that leaves it has a reader.
     }
@@ -87,11 +87,16 @@ int main(int argc, char **argv) {
 
     tavero::linuxhost::MainWindow window;
     instance.onActivationRequested([&window](const QByteArray &token) { bringToFront(window, token); });
-    window.show();
-    // Qt 6.4 does not use the launcher's token for the first window either.
-    tavero::linuxhost::activateWithWaylandToken(window, activationToken);
     StartUp startUp;
-    auto running = runStartUp(window, startUp);
+    // The application shows the window once its first screen is ready. Qt 6.4 does not use
+    // the launcher's token for the first window either.
+    auto running = runStartUp(
+        window,
+        [&window, &activationToken] {
+            window.show();
+            tavero::linuxhost::activateWithWaylandToken(window, activationToken);
+        },
+        startUp);
     const int status = QGuiApplication::exec();
     // A window closed before start-up ended leaves it at a wait for the cache or the service.
     // On quitting it stops at that wait (no reply is awaited), and its last step runs here,

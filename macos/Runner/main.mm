@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
         QGuiApplication app(argc, argv);
         tavero::macoshost::RegisterGeneratedPlugins(tavero::platform::PluginRegistry::instance());
         tavero::macoshost::MainWindow window;
-        window.show();
+        // The application shows the window once its first screen is ready.
         QCoro::connect(tavero::runApp(window), &app, [] {});
         return app.exec();
     }

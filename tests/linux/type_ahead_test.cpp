@@ -1,5 +1,5 @@
 // The real tavero_app, signed out, on a private Xvfb display: digits typed from the moment
-// its window is mapped, while the splash still shows, all end up in the login screen's
+// its window is mapped, before its first frame is drawn, all end up in the login screen's
 // mobile number field, in order.
 #include "support/x_typist.h"
 #include "x_display.h"

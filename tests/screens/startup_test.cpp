@@ -1,4 +1,4 @@
-// Start-up as the host runs it: the root shows at once, and a cache that cannot be read
+// Start-up as the host runs it: the window goes up with its first screen, and a cache that cannot be read
 // ends in a readable failure screen that names the file and leaves it alone.
 #include "cache/local_cache.h"
 #include "main/app_main.h"
@@ -155,11 +155,25 @@ TEST_F(StartupTest, AFileOfANewerVersionSaysWhatTheUserCanDo) {
     EXPECT_EQ(bytesOf(path), before);
 }
 
-TEST_F(StartupTest, AnEmptyCacheStartsOnTheLoginScreen) {
+// The window goes up once, already on the login screen: a start without a stored session
+// never shows the splash.
+TEST_F(StartupTest, AnEmptyCacheOpensTheWindowOnTheLoginScreen) {
     if (ranInAProcessOfItsOwn()) return;
-    test::waitFor(runApp(view));
+    int shows = 0;
+    QString screenWhenShown;
+    bool visibleBefore = true;
+    test::waitFor(runApp(view, [&] {
+        ++shows;
+        visibleBefore = view.isVisible();
+        const QObject *screen = view.rootObject()->property("screen").value<QObject *>();
+        screenWhenShown = screen ? screen->objectName() : QStringLiteral("(none)");
+        view.show();
+    }));
     ASSERT_NE(view.rootObject(), nullptr);
     EXPECT_EQ(view.rootObject()->property("screenKind").toString(), "login");
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(visibleBefore);
+    EXPECT_EQ(screenWhenShown, "loginScreen");
     EXPECT_EQ(view.title(), "Tavero");
 }
 
