@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QCoro/QCoroTask>
 
 class QQuickView;
@@ -12,6 +14,6 @@ namespace tavero {
 // the session. When the cache cannot be opened or read, the window shows what failed and
 // where the file is instead; nothing in the file is deleted. Completes once the session
 // has been restored or the failure is shown.
-QCoro::Task<void> runApp(QQuickView &view);
+TAVERO_APP_EXPORT QCoro::Task<void> runApp(QQuickView &view);
 
 } // namespace tavero

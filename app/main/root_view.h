@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QString>
 
 class QQuickView;
@@ -15,11 +17,12 @@ inline constexpr char rootUrl[] = "qrc:/Tavero/screens/TaveroApp.qml";
 // ("Tavero", or "Tavero (development)") and the theme's font. The view keeps its own size;
 // the root follows it. Start-up uses it, and so do the tests and the screenshot tool, so
 // they all run the same root.
-void showRoot(QQuickView &view, SessionController &session);
+TAVERO_APP_EXPORT void showRoot(QQuickView &view, SessionController &session);
 
 // Shows the start-up failure screen in the root that showRoot loaded: what failed, the file
 // that could not be opened or read, and what the user can do about it (empty: the advice for
 // any failure, to check that the file and its folder can be read and written).
-void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath, const QString &advice = {});
+TAVERO_APP_EXPORT void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath,
+                                          const QString &advice = {});
 
 } // namespace tavero

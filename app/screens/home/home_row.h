@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "core/json.h"
 
 #include <QObject>
@@ -87,6 +89,6 @@ struct HomeRow {
 };
 
 // The row with every text it shows: a bill's or a ticket's read from its entry.
-[[nodiscard]] ShownRow shown(const HomeRow &row);
+[[nodiscard]] TAVERO_APP_EXPORT ShownRow shown(const HomeRow &row);
 
 } // namespace tavero::screens
