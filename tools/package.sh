@@ -2,7 +2,8 @@
 # Builds the release .deb and checks it the way a distribution would: lintian (pedantic,
 # with informational tags), appstreamcli and desktop-file-validate on what it installs.
 #   tools/package.sh [BUILD_DIR] [extra cmake options...]
-# BUILD_DIR defaults to build/release; the package and its -dbgsym .ddeb land there.
+# BUILD_DIR defaults to the release preset's tree, build/release; the package and its -dbgsym
+# .ddeb land there.
 # Findings that remain are explained in README.md ("Building a release").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,8 +11,7 @@ build_dir=${1:-build/release}
 shift || true
 
 bash tools/setup.sh --packaging
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTAVERO_BUILD_TESTS=OFF -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BUILD_BENCHMARKS=OFF "$@"
+cmake --preset release -B "$build_dir" "$@"
 cmake --build "$build_dir" --parallel "$(nproc)"
 (cd "$build_dir" && rm -f ./*.deb ./*.ddeb && cpack -G DEB)
 deb=$(ls "$build_dir"/tavero-desk_*.deb)
