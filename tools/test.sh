@@ -12,10 +12,10 @@
 # --fuzz-seconds N   time for each fuzz target (default 5); tools/fuzz.sh runs them longer.
 #
 # Once the dev tree is built, the stages that do not depend on one another run side by side:
-# the plain suite and then the benchmark smoke run in front, and at the lowest CPU priority
-# beside them clang-tidy and qmllint, the sanitized build and its suite, and the fuzzers, so
-# that they take only what the suite leaves idle. Each background stage's output is printed
-# whole when it ends.
+# the plain suite and then the benchmark smoke run in front, and beside them, in the idle
+# scheduling class (they run only on a core that nothing else wants, and give it up at once
+# when a test wakes), clang-tidy and qmllint, the sanitized build and its suite, and the
+# fuzzers. Each background stage's output is printed whole when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,13 +44,13 @@ cmake --build --preset dev --parallel "$jobs"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 background=()
-# in_background NAME COMMAND...: runs COMMAND (a function too) at the lowest CPU priority in a
-# subshell that stops at its first failing command, its output in a log of its own.
+# in_background NAME COMMAND...: runs COMMAND (a function too) in the idle scheduling class, in
+# a subshell that stops at its first failing command, its output in a log of its own.
 in_background() {
   local name=$1
   shift
   (
-    renice -n 19 -p "$BASHPID" >/dev/null
+    chrt --idle -p 0 "$BASHPID"
     trap 'echo "== $name ended at $((SECONDS - started)) s"' EXIT
     "$@"
   ) >"$logs/$name.log" 2>&1 &
