@@ -2,9 +2,8 @@
 # Runs every performance benchmark side by side with its reference and prints one table:
 # median, range (minimum-maximum), ratio to the reference, the target, and whether it holds.
 #
-#   bench/run.sh                  configure and build build/bench (Release, benchmarks on, the
-#                                 service at a refused loopback port so a boot's refresh fails
-#                                 at once), then run everything with several repetitions
+#   bench/run.sh                  configure and build the bench preset (build/bench), then
+#                                 run everything with several repetitions
 #   bench/run.sh DIR              the same in DIR, built already (-DTAVERO_BUILD_BENCHMARKS=ON)
 #   bench/run.sh --smoke DIR      about 20 s: one short run of each figure in the built DIR;
 #                                 prints the table and checks only that every figure was
@@ -29,8 +28,7 @@ elif [ -n "${1:-}" ]; then
 fi
 
 if $configure; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVERO_BUILD_TESTS=ON \
-    -DTAVERO_BUILD_BENCHMARKS=ON -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BASE_URL=https://127.0.0.1:9 >/dev/null
+  cmake --preset bench >/dev/null
   cmake --build "$build" --parallel "$(nproc)" --target tavero_app bare_window swap_shim first_frame_probe \
     boot_stall_bench decode_bench cache_bench home_frame_bench session_sync_bench >/dev/null
 fi

@@ -16,9 +16,9 @@
 #
 # The package under test talks to the loopback service, so it is a build of the release
 # sources configured for it, without an extra CA (it must trust the system store):
-#   cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVERO_BUILD_TESTS=OFF \
-#         -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BASE_URL=https://127.0.0.1:PORT
-#   cmake --build build/check && (cd build/check && cpack -G DEB)
+#   cmake --workflow --preset check-deb     (PORT 18443, in build/check-deb); another PORT:
+#   cmake --preset check-deb -DTAVERO_BASE_URL=https://127.0.0.1:PORT
+#   cmake --build --preset check-deb && cpack --preset check-deb
 set -euo pipefail
 
 if [ $# -lt 4 ]; then
@@ -34,7 +34,7 @@ root=$(realpath "${5:-$(mktemp -d /tmp/tavero-deb-root.XXXXXX)}")
 [[ $display =~ ^[0-9]+$ && $port =~ ^[0-9]+$ ]] || { echo "DISPLAY and PORT are numbers" >&2; exit 2; }
 
 origin="https://127.0.0.1:$port"
-if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*/libtavero_app_lib.so' | grep -ac "$origin" >/dev/null; then
+if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*/libApp.so' | grep -ac "$origin" >/dev/null; then
   echo "$deb is not built for $origin (configure with -DTAVERO_BASE_URL=$origin)" >&2
   exit 2
 fi

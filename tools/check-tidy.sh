@@ -5,9 +5,10 @@
 #   tools/check-tidy.sh BUILD_DIR [DIR...]
 #
 # BUILD_DIR  a configured build (CMAKE_EXPORT_COMPILE_COMMANDS is on in CMakeLists.txt), e.g.
-#            build/test; its generated sources (moc, autogen, qrc, qmlcache) are never checked.
-# DIR...     top-level source folders to check (default: app linux devservice). Only files
-#            that git tracks and that the build compiles are checked.
+#            build/dev; its generated sources (moc, autogen, qrc, qmlcache) are never checked.
+# DIR...     top-level source folders to check. The default is the code that ships, app and
+#            linux, which the test run checks; add devservice tests bench for the rest. Only
+#            files that git tracks and that the build compiles are checked.
 #
 # Each translation unit takes a few seconds of parsing (Qt Quick, QCoro, nlohmann::json) and
 # as much again of matching; the files run in parallel, one clang-tidy per core.
@@ -21,7 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
 shift
 dirs=("$@")
-if [ ${#dirs[@]} -eq 0 ]; then dirs=(app linux devservice); fi
+if [ ${#dirs[@]} -eq 0 ]; then dirs=(app linux); fi
 
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 if [ -z "$tidy" ]; then

@@ -7,7 +7,7 @@
 # local_date_time, cache_values). Inputs that libFuzzer finds are kept in
 # <build>/corpus/NAME and reused by the next run; fuzz/corpus/NAME holds the seeds of the
 # tree. A failing input is written to <build>/crashes/ and the script exits with status 1.
-# TAVERO_FUZZ_BUILD_DIR sets the build folder (default build/fuzz).
+# <build> is the fuzz preset's tree, build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,11 +15,10 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(reply_decoder json_fast_path media_type payloads text_form local_date_time cache_values)
-build_dir=${TAVERO_FUZZ_BUILD_DIR:-build/fuzz}
+build_dir=build/fuzz
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DTAVERO_BUILD_FUZZERS=ON -DTAVERO_BUILD_TESTS=OFF -DTAVERO_BUILD_DEVSERVICE=OFF >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$(nproc)"
 
 mkdir -p "$build_dir/crashes"
 failed=()

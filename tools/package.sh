@@ -2,9 +2,9 @@
 # Builds the release .deb and checks it the way a distribution would: lintian (pedantic,
 # with informational tags), appstreamcli and desktop-file-validate on what it installs.
 #   tools/package.sh [--check-reproducible] [BUILD_DIR] [extra cmake options...]
-# BUILD_DIR defaults to build/release; the package and its -dbgsym .ddeb land there.
-# --check-reproducible builds the same commit a second time in another folder and fails
-# unless both packages are byte-identical (diffoscope shows what differs).
+# BUILD_DIR defaults to the release preset's tree, build/release; the package and its -dbgsym
+# .ddeb land there. --check-reproducible builds the same commit a second time in another
+# folder and fails unless both packages are byte-identical (diffoscope shows what differs).
 # Findings that remain are explained in README.md ("Building a release").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +25,7 @@ bash tools/setup.sh --packaging
 # by memory address.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 build_package() { # build folder
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTAVERO_BUILD_TESTS=OFF -DTAVERO_BUILD_DEVSERVICE=OFF -DTAVERO_BUILD_BENCHMARKS=OFF "${cmake_options[@]}"
+  cmake --preset release -B "$1" "${cmake_options[@]}"
   setarch "$(uname -m)" --addr-no-randomize cmake --build "$1" --parallel "$(nproc)"
   (cd "$1" && rm -f ./*.deb ./*.ddeb && cpack -G DEB)
   relative_dbgsym_sums "$1"/tavero-desk-dbgsym_*.ddeb

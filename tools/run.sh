@@ -10,8 +10,8 @@ port=8443
 # The demo account's password, used when the service first creates its data.
 demo_password="${TAVERO_DEMO_PASSWORD:-tavero-demo}"
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/tavero-devservice"
-service_build=build/devservice
-app_build=build/dev
+# The local preset's tree, build/local: the service, and the app built for it.
+build=build/local
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<MSG
@@ -25,9 +25,9 @@ fi
 bash tools/setup.sh
 
 echo "== Building the local Tavero service"
-cmake -S . -B "$service_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$service_build" --target tavero_devservice
-service="$root/$service_build/devservice/tavero_devservice"
+cmake --preset local >/dev/null
+cmake --build --preset local --target tavero_devservice
+service="$root/$build/devservice/tavero_devservice"
 ca_file=$("$service" --state-dir "$state_dir" --print-ca-path)
 
 service_answers() {
@@ -47,10 +47,8 @@ else
 fi
 
 echo "== Building the development app (service https://127.0.0.1:$port)"
-cmake -S . -B "$app_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVERO_BUILD_TESTS=OFF \
-  -DTAVERO_BUILD_DEVSERVICE=OFF \
-  -DTAVERO_BASE_URL="https://127.0.0.1:$port" -DTAVERO_EXTRA_CA_FILE="$ca_file" >/dev/null
-cmake --build "$app_build" --target tavero_app
+cmake --preset local -DTAVERO_BASE_URL="https://127.0.0.1:$port" -DTAVERO_EXTRA_CA_FILE="$ca_file" >/dev/null
+cmake --build --preset local --target tavero_app
 
 cat <<MSG
 
@@ -60,4 +58,4 @@ cat <<MSG
   The service keeps running (and keeps its data) after you close the app.
 
 MSG
-exec "$root/$app_build/linux/runner/tavero_app"
+exec "$root/$build/linux/runner/tavero_app"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Renders every screen state to docs/screenshots/*.png under a virtual X server.
 #   tools/screenshots.sh [build dir] [scene ...]
-# The build dir defaults to ./build; it must hold tavero_screenshots (built with the tests:
-# cmake --build <dir> --target tavero_screenshots).
+# The build dir defaults to the dev preset's tree, build/dev; it must hold tavero_screenshots
+# (built with the tests: cmake --build --preset dev --target tavero_screenshots).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+build="${1:-$root/build/dev}"
 shift || true
 tool="$build/tools/screenshots/tavero_screenshots"
 if [ ! -x "$tool" ]; then

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "core/json.h"
 
 #include <QString>
@@ -15,7 +17,7 @@ namespace tavero::payloads {
 
 // The object holding the desk's figures and lists: the dashboard's "stats" member when that
 // is an object, otherwise the dashboard itself; an empty object before the first sync.
-[[nodiscard]] const Json &statsView(const Json *dashboard);
+[[nodiscard]] TAVERO_APP_EXPORT const Json &statsView(const Json *dashboard);
 
 // Visits, in order and in place, the entries of the list `key` of `stats` that are objects.
 // A member that is absent or not a list has none.
@@ -27,18 +29,18 @@ template <typename Visit> void forEachObjectEntry(const Json &stats, const char 
 }
 
 // The same entries, copied.
-[[nodiscard]] std::vector<Json> objectEntries(const Json &stats, const char *key);
+[[nodiscard]] TAVERO_APP_EXPORT std::vector<Json> objectEntries(const Json &stats, const char *key);
 
 // The member `key` of a reply that must be an object when present. Absent or null gives
 // nullopt; any other type throws TypeFailure.
-[[nodiscard]] std::optional<Json> optionalObject(const Json &reply, const char *key);
+[[nodiscard]] TAVERO_APP_EXPORT std::optional<Json> optionalObject(const Json &reply, const char *key);
 
 // The member `key` of a reply that must be a text when present. Absent or null gives
 // nullopt; any other type throws TypeFailure.
-[[nodiscard]] std::optional<QString> optionalText(const Json &reply, const char *key);
+[[nodiscard]] TAVERO_APP_EXPORT std::optional<QString> optionalText(const Json &reply, const char *key);
 
 // True when the reply's "token" is a text, the empty text included: the one form in which a
 // code login counts.
-[[nodiscard]] bool hasTokenText(const Json &reply);
+[[nodiscard]] TAVERO_APP_EXPORT bool hasTokenText(const Json &reply);
 
 } // namespace tavero::payloads

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "api/media_type.h"
 #include "core/json.h"
 #include "core/json_text.h"
@@ -17,7 +19,8 @@ namespace tavero {
 // - TypeFailure: a top-level value that is not an object, or an "error" that is not a text;
 // - ApiException: any status of 400 or more, with the reply's "error" text as its message.
 // An empty body is an empty object.
-[[nodiscard]] Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body);
+[[nodiscard]] TAVERO_APP_EXPORT Json decodeReply(int status, const std::optional<QByteArray> &contentType,
+                                                 const QByteArray &body);
 
 // The body as UTF-8 text, decoded strictly in the given character set.
 [[nodiscard]] std::string decodeText(const QByteArray &body, Charset charset);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "api/api_endpoint.h"
 #include "core/json.h"
 
@@ -22,7 +24,7 @@ namespace tavero {
 //
 // A value object holding only the bearer token: when the token changes, the owner replaces
 // the whole client. An operation in flight does not depend on the client object staying alive.
-class TaveroApi {
+class TAVERO_APP_EXPORT TaveroApi {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 

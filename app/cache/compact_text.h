@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_export.h"
 #include "core/json.h"
 
 #include <string>
@@ -10,6 +11,6 @@ namespace tavero {
 // members in order, non-ASCII as itself), and the same failures. Long arrays are written in
 // slices on pool threads and joined: one thread takes about 115 ms for a desk of 100,000
 // bills, the larger part of a sync's cache write.
-[[nodiscard]] std::string compactText(const Json &value);
+[[nodiscard]] TAVERO_APP_EXPORT std::string compactText(const Json &value);
 
 } // namespace tavero

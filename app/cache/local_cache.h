@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +27,7 @@ class SqliteWorker;
 // for a file or folder that is not the cache's own, CacheFileTooNew for a file of a newer
 // version), FormatFailure (a stored value that is not JSON) and TypeFailure (a stored value
 // of the wrong kind) reach the caller unchanged.
-class LocalCache {
+class TAVERO_APP_EXPORT LocalCache {
 public:
     // The keys of the session, in the order clearSession removes them.
     static constexpr const char *sessionKeys[] = {"token", "user", "venue", "dashboard", "lastSyncedAt"};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -17,6 +19,6 @@ namespace tavero {
 // file is instead; nothing in the file is deleted. Completes once the session has been
 // restored or the failure is shown, or soon after the application quits (the host runs
 // the event loop until then, so that nothing of it is left suspended at exit).
-QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow = {});
+TAVERO_APP_EXPORT QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow = {});
 
 } // namespace tavero

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QString>
 
 class QQuickView;
@@ -17,12 +19,13 @@ inline constexpr char rootUrl[] = "qrc:/Tavero/screens/TaveroApp.qml";
 // they all run the same root. With `holdFirstScreen`, the root's slot stays empty until
 // releaseFirstScreen: start-up holds it while the window is not yet up and the stored token
 // is being read, so that a start without a stored session makes no splash it never shows.
-void showRoot(QQuickView &view, SessionController &session, bool holdFirstScreen = false);
-void releaseFirstScreen(QQuickView &view);
+TAVERO_APP_EXPORT void showRoot(QQuickView &view, SessionController &session, bool holdFirstScreen = false);
+TAVERO_APP_EXPORT void releaseFirstScreen(QQuickView &view);
 
 // Shows the start-up failure screen in the root that showRoot loaded: what failed, the file
 // that could not be opened or read, and what the user can do about it (empty: the advice for
 // any failure, to check that the file and its folder can be read and written).
-void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath, const QString &advice = {});
+TAVERO_APP_EXPORT void showStartupFailure(QQuickView &view, const QString &reason, const QString &filePath,
+                                          const QString &advice = {});
 
 } // namespace tavero

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QString>
 
 #include <string_view>
@@ -21,16 +23,16 @@ struct ApplicationIdentity {
 inline constexpr std::string_view productionOrigin = "https://api.tavero.in";
 
 // The identity of a build with this service origin and extra CA (empty: none).
-[[nodiscard]] ApplicationIdentity identityFor(std::string_view baseUrl, std::string_view extraCaPem);
+[[nodiscard]] TAVERO_APP_EXPORT ApplicationIdentity identityFor(std::string_view baseUrl, std::string_view extraCaPem);
 
 // The identity of this build, from its build settings.
-[[nodiscard]] const ApplicationIdentity &applicationIdentity();
+[[nodiscard]] TAVERO_APP_EXPORT const ApplicationIdentity &applicationIdentity();
 
 // The folder of an identity's files, the cache file among them: <application data>/<application
 // id>, that is com.tavero.desk for the release and com.tavero.desk.dev for development builds.
 // Throws CacheFailure when the platform reports no application data folder.
-[[nodiscard]] QString applicationSupportDirectory(const ApplicationIdentity &identity);
+[[nodiscard]] TAVERO_APP_EXPORT QString applicationSupportDirectory(const ApplicationIdentity &identity);
 // The same for this build.
-[[nodiscard]] QString applicationSupportDirectory();
+[[nodiscard]] TAVERO_APP_EXPORT QString applicationSupportDirectory();
 
 } // namespace tavero::platform

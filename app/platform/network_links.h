@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ inline constexpr char networkLinkChannel[] = "tavero/network_link";
 inline constexpr char networkLinkCheckMethod[] = "check";
 
 // Which kinds of network link are up right now.
-class LinkQuery {
+class TAVERO_APP_EXPORT LinkQuery {
 public:
     virtual ~LinkQuery() = default;
     // Resolves to the list of link names; throws when the platform cannot answer.
@@ -21,12 +23,12 @@ public:
 
 // Asks the host's network-link plug-in over its channel in the plug-in registry. Where no
 // host registered the plug-in, the query fails, which the session counts as a link.
-class PluginLinkQuery final : public LinkQuery {
+class TAVERO_APP_EXPORT PluginLinkQuery final : public LinkQuery {
 public:
     QCoro::Task<QStringList> check() override;
 };
 
 // True when the answer names at least one kind of link other than "none".
-[[nodiscard]] bool anyLinkUp(const QStringList &linkNames);
+[[nodiscard]] TAVERO_APP_EXPORT bool anyLinkUp(const QStringList &linkNames);
 
 } // namespace tavero::platform

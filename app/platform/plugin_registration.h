@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "platform/plugin_registry.h"
 
 #include <functional>
@@ -16,6 +18,7 @@ struct PluginBinding {
 
 // Binds each plug-in in turn. A binding that fails prints one line to `console` naming the
 // plug-in and quoting its failure, and the others are still bound. Returns how many failed.
-int registerPlugins(PluginRegistry &registry, std::span<const PluginBinding> bindings, std::ostream &console);
+TAVERO_APP_EXPORT int registerPlugins(PluginRegistry &registry, std::span<const PluginBinding> bindings,
+                                      std::ostream &console);
 
 } // namespace tavero::platform

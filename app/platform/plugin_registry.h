@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
@@ -14,7 +16,7 @@ namespace tavero::platform {
 using MethodHandler = std::function<QCoro::Task<QVariant>(const QString &method, const QVariant &arguments)>;
 
 // No plug-in registered the channel, or its handler does not know the method.
-class MissingPluginException : public std::runtime_error {
+class TAVERO_APP_EXPORT MissingPluginException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -22,7 +24,7 @@ public:
 // The registry through which the host's native plug-ins offer named channels to the
 // application library. The host registers each plug-in under a key of its own; the
 // application reaches a plug-in only by its channel name and a method name.
-class PluginRegistry {
+class TAVERO_APP_EXPORT PluginRegistry {
 public:
     static PluginRegistry &instance();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "api/tavero_api.h"
 #include "cache/local_cache.h"
 #include "core/json.h"
@@ -36,7 +38,7 @@ struct SessionDependencies {
 //
 // A refresh whose session ended while it ran (logout, or another sign-in) drops its
 // results: nothing of a signed-out account goes back into memory or onto disk.
-class SessionController : public QObject {
+class TAVERO_APP_EXPORT SessionController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY notified)
     Q_PROPERTY(bool online READ online NOTIFY notified)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "theme/color_scheme.h"
 
 #include <QColor>
@@ -19,7 +21,7 @@ namespace tavero::theme {
 inline constexpr std::uint32_t brandOrange = 0xFFFF4F00;
 
 // The scheme's colour roles as QML reads them: `Theme.color.onSurfaceVariant`.
-struct ColorPalette {
+struct TAVERO_APP_EXPORT ColorPalette {
     Q_GADGET
     QML_VALUE_TYPE(colorPalette)
     QML_UNCREATABLE("Read it from Theme.color.")
@@ -207,13 +209,13 @@ struct ThemeValues {
 };
 
 // The theme of the application. Pure: every call gives the same values.
-[[nodiscard]] ThemeValues taveroTheme();
+[[nodiscard]] TAVERO_APP_EXPORT ThemeValues taveroTheme();
 
 [[nodiscard]] inline QColor toColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
 // The theme as QML reads it: `Theme.color.primary`, `Theme.field.radius`,
 // `Theme.font.bodyLarge`. Read-only.
-class Theme : public QObject {
+class TAVERO_APP_EXPORT Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -296,8 +296,8 @@ TEST_F(TaveroApiTest, SilentServerTimesOutAfterTwentyFiveSeconds) {
 }
 
 TEST_F(TaveroApiTest, EveryErrorStatusIsAnApiExceptionWhateverTheStackMakesOfIt) {
-    // Qt's own HTTP stack reported some of these (400, 407, 418) as network errors; over
-    // the wire each must reach the caller as the service's refusal, on GET and POST alike.
+    // Every status from 400 to 599, those an HTTP stack may take for its own (400, 407, 418)
+    // among them, reaches the caller as the service's refusal, on GET and POST alike.
     std::vector<std::string> wrong;
     for (int status = 400; status <= 599; ++status) {
         const std::string text = "Refused " + std::to_string(status) + ".";
@@ -345,7 +345,7 @@ TEST_F(TaveroApiTest, SendsExactlyItsOwnHeadersInTheirOrder) {
     test::waitFor(api.login(QStringLiteral("a@b.in"), QStringLiteral("pw")));
     // What the HTTPS client adds by itself, and may: Host (required by HTTP/1.1),
     // Accept-Encoding (the encodings it can decode), Content-Length (the POST body),
-    // Connection and User-Agent (this client sends neither today).
+    // Connection and User-Agent (allowed, though this client sends neither).
     const std::set<QByteArray> addedByTheClient = {"host", "accept-encoding", "content-length", "connection",
                                                    "user-agent"};
     const QList<QPair<QByteArray, QByteArray>> ours = {

@@ -53,7 +53,8 @@ TEST(ApplicationDataPathTest, ReleaseAndDevelopmentUseFoldersOfTheirOwn) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString release = applicationSupportDirectory(identityFor("https://api.tavero.in", ""));
     const QString development = applicationSupportDirectory(identityFor("https://127.0.0.1:8443", ""));
-    // The release keeps the folder (and so the file) that earlier releases used.
+    // The release's folder and file are fixed names: a release finds the file any release
+    // wrote.
     EXPECT_EQ(release, base + QStringLiteral("/com.tavero.desk"));
     EXPECT_EQ(development, base + QStringLiteral("/com.tavero.desk.dev"));
     EXPECT_EQ(QDir(release).filePath(QString::fromLatin1(LocalCache::fileName)),

@@ -135,7 +135,8 @@ TEST_F(SessionTest, ARefusedTokenEndsTheSessionBeforeItsMessageShows) {
 }
 
 TEST_F(SessionTest, EveryErrorStatusOfARefreshMeansTheServiceWasReached) {
-    // These three reached Qt's network stack as network errors and turned the desk offline.
+    // Statuses an HTTP stack may take for its own (bad request, proxy authentication, 418)
+    // are the service's answer too: the desk stays online and shows its message.
     for (const int status : {400, 407, 418}) {
         bootSignedIn();
         const std::string text = "Refused with " + std::to_string(status) + ".";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "session/session_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +21,7 @@ namespace tavero::screens {
 // notice). The QML screen binds its fields to it; the actions live in the subclasses.
 // It lives as long as its screen: an action that ends after the screen is gone drops its
 // outcome.
-class FormState : public QObject {
+class TAVERO_APP_EXPORT FormState : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(tavero::SessionController *session READ session WRITE setSession NOTIFY sessionChanged)

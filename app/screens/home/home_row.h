@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "core/json.h"
 
 #include <QObject>
@@ -117,7 +119,7 @@ private:
 static_assert(textsOf(RowKind::StatPair).size() == RowTexts::most, "the kind with the most texts fits");
 
 // The texts of a bill's (Order) or a ticket's (Ticket) row, worded from its entry.
-[[nodiscard]] RowTexts entryTexts(RowKind kind, const Json &entry);
+[[nodiscard]] TAVERO_APP_EXPORT RowTexts entryTexts(RowKind kind, const Json &entry);
 
 // One entry of the home screen's scrolling body. The body is a flat list of these, so one
 // virtualised list shows every tab: only the rows in view get a delegate.

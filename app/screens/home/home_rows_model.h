@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "screens/home/home_row.h"
 
 #include <QAbstractListModel>
@@ -14,7 +16,7 @@ namespace tavero::screens {
 // The rows of the home screen's body for a virtualised list. A new set of rows is merged
 // into the present one: rows that stay equal are kept, so their delegates survive, and
 // only the rows that changed are reported (changed, inserted or removed).
-class HomeRowsModel : public QAbstractListModel {
+class TAVERO_APP_EXPORT HomeRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The home screen's state owns its rows.")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "screens/home/home_rows_model.h"
 #include "screens/home/home_tabs.h"
 #include "session/session_controller.h"
@@ -23,7 +25,7 @@ namespace tavero::screens {
 //
 // The body's rows go into one list model that is merged, not reset, on a notification:
 // a notification that changes nothing in the selected tab leaves its delegates alone.
-class HomeScreenState : public QObject {
+class TAVERO_APP_EXPORT HomeScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tavero::SessionController *session READ session WRITE setSession NOTIFY sessionChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "core/json.h"
 #include "screens/home/home_row.h"
 
@@ -32,13 +34,14 @@ struct DayFigures {
     QString openOrders;
     QString kitchenTickets;
 };
-[[nodiscard]] DayFigures dayFigures(const Json &stats, std::size_t orderCount, std::size_t ticketCount);
+[[nodiscard]] TAVERO_APP_EXPORT DayFigures dayFigures(const Json &stats, std::size_t orderCount,
+                                                      std::size_t ticketCount);
 
 // The ticket's item lines joined into one text ("2× Paneer Tikka, 1× Jeera Rice"), or empty.
 [[nodiscard]] QString kitchenItemsText(const Json &ticket);
 
 // The relative age of `time` at `now`: "just now", "5m ago", "3h ago", "2d ago".
-[[nodiscard]] QString ago(const QDateTime &time, const QDateTime &now);
+[[nodiscard]] TAVERO_APP_EXPORT QString ago(const QDateTime &time, const QDateTime &now);
 
 // One white panel: a title above a grey text.
 [[nodiscard]] HomeRow infoCard(QString title, QString text);
@@ -48,9 +51,9 @@ struct StatCard {
     QString label;
     QString value;
 };
-[[nodiscard]] StatCard statCard(QString label, QString value);
+[[nodiscard]] TAVERO_APP_EXPORT StatCard statCard(QString label, QString value);
 // Two stat panels of equal width, side by side.
-[[nodiscard]] HomeRow statPair(StatCard left, StatCard right);
+[[nodiscard]] TAVERO_APP_EXPORT HomeRow statPair(StatCard left, StatCard right);
 
 // The tab contents, appended to `rows` in order.
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows);
@@ -61,11 +64,11 @@ void more(const DeskState &desk, std::vector<HomeRow> &rows);
 // The whole body of the screen: the error banner when `error` is not empty, then the
 // content of `tab`. Bill and ticket rows point into `desk.stats`: the document must
 // outlive the rows.
-[[nodiscard]] std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error);
+[[nodiscard]] TAVERO_APP_EXPORT std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error);
 
 // The top bar's two title lines and its status chip.
-[[nodiscard]] QString venueTitle(const Json *venue); // its "name" text, or "Tavero"
-[[nodiscard]] QString userLine(const Json *user);    // its "name" text, or ""
-[[nodiscard]] QString statusLabel(bool online);      // "Online" / "Offline · cached"
+[[nodiscard]] TAVERO_APP_EXPORT QString venueTitle(const Json *venue); // its "name" text, or "Tavero"
+[[nodiscard]] TAVERO_APP_EXPORT QString userLine(const Json *user);    // its "name" text, or ""
+[[nodiscard]] TAVERO_APP_EXPORT QString statusLabel(bool online);      // "Online" / "Offline · cached"
 
 } // namespace tavero::screens

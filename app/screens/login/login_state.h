@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "screens/common/form_state.h"
 
 namespace tavero::screens {
@@ -8,7 +10,7 @@ namespace tavero::screens {
 // code for a mobile number, and signing in with that code. A successful sign-in changes
 // nothing here: the session notifies and the root puts the home screen in this screen's
 // place, which ends this state.
-class LoginState : public tavero::screens::FormState {
+class TAVERO_APP_EXPORT LoginState : public tavero::screens::FormState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString phoneActionLabel READ phoneActionLabel NOTIFY changed)

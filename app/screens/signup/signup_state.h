@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include "screens/common/form_state.h"
 
 namespace tavero::screens {
@@ -9,7 +11,7 @@ namespace tavero::screens {
 // of the first successful verification is kept and reused by every later attempt. On
 // success the page closes itself (closeRequested); an action that ends after the page was
 // closed drops its outcome.
-class SignupState : public tavero::screens::FormState {
+class TAVERO_APP_EXPORT SignupState : public tavero::screens::FormState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY textsChanged)

@@ -42,10 +42,8 @@ Item {
 
         // A delegate type per kind of row, each with its own pool of reused delegates: only
         // the labs module's DelegateChooser does this (a Loader in one delegate would make a
-        // row anew whenever a reused delegate changes kind). Qt 6.4's type information names
-        // its base class, QQmlAbstractDelegateComponent, but no module declares it, so the
-        // linter cannot resolve the chooser: its checks are off for the chooser, and the
-        // failed import it reports for this file is off in this folder (.qmllint.ini).
+        // row anew whenever a reused delegate changes kind). The linter cannot resolve the
+        // chooser (see .qmllint.ini in this folder), so its checks are off for it here.
         // qmllint disable import type unqualified
         delegate: DelegateChooser {
             role: "kind"
