@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Reports every object that takes the focus on the accessibility bus, as a screen reader
 hears it: one line of JSON per focus gain, {"role": ..., "name": ..., "app": ...}, flushed
-at once. The first line is {"ready": true}, written once the listener is registered.
+at once. The first line is {"ready": true}, written once the listener is registered. With
+--app, an application that took its first focus before its bridge learnt of the listener
+(the bridge sends events only once it knows someone listens) is read once: its focused
+object is reported as its first focus gain.
 
 Run it in the session whose AT-SPI bus the application uses (DBUS_SESSION_BUS_ADDRESS);
 it ends on SIGTERM or when its standard input closes.
@@ -34,15 +37,37 @@ def main():
     parser.add_argument("--app", help="report only objects of this application")
     options = parser.parse_args()
 
+    heard = []
+
     def on_focused(event):
         if event.detail1 != 1:  # focus lost
             return
         seen = describe(event.source)
         if options.app and seen["app"] != options.app:
             return
+        heard.append(seen)
         print(json.dumps(seen, ensure_ascii=False), flush=True)
 
+    def focused_before_listening():
+        if heard:
+            return False
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.name != options.app:
+                continue
+            try:
+                found = pyatspi.utils.findDescendant(
+                    app, lambda node: node is not None and node.getState().contains(pyatspi.STATE_FOCUSED))
+            except Exception:  # the tree changed while being read: try again
+                return True
+            if found is not None and not heard:
+                on_focused(type("Event", (), {"detail1": 1, "source": found})())
+                return False
+        return True
+
     pyatspi.Registry.registerEventListener(on_focused, "object:state-changed:focused")
+    if options.app:
+        GLib.timeout_add(200, focused_before_listening)
     print(json.dumps({"ready": True}), flush=True)
 
     def stop(*_):

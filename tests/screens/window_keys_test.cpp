@@ -318,8 +318,7 @@ TEST_P(FocusInViewTest, TabAndShiftTabKeepTheFocusedControlInViewAfterAWrongCode
     ASSERT_NE(area, nullptr);
     // The column lays out the error and notice a frame or more after they show.
     ASSERT_TRUE(eventually([&] { return area->property("contentHeight").toReal() > area->height(); }))
-        << "the window is not short enough: " << area->property("contentHeight").toReal() << " in "
-        << area->height();
+        << "the window is not short enough: " << area->property("contentHeight").toReal() << " in " << area->height();
     QQuickItem *indicator = qobject_cast<QQuickItem *>(findNamed(area, QStringLiteral("scrollIndicator")));
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->isVisible()) << "no sign that the column scrolls";
