@@ -399,7 +399,7 @@ template <typename Take> auto LocalCache::readJob(const QString &key, Take take)
 }
 
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
-    auto reading = readJob(key, [](const std::string &, const std::string &stored, Json value) {
+    auto reading = readJob(key, [](const std::string &, const std::string &stored, const Json &value) {
         return QString::fromStdString(value.is_string() ? value.get<std::string>() : stored);
     });
     co_return co_await std::move(reading);
@@ -408,7 +408,7 @@ QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
 // The parsed document is moved to the caller, never copied: a desk of 100,000 bills would
 // cost the UI thread a copy and a free of some 100 ms each.
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
-    auto reading = readJob(key, [](const std::string &name, const std::string &, Json value) {
+    auto reading = readJob(key, [](const std::string &name, const std::string &, Json &&value) {
         if (!value.is_object())
             throw TypeFailure("The cached value of \"" + name + "\" is " + kindInWords(value) + ", not an object.");
         return value;
