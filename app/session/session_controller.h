@@ -94,14 +94,15 @@ private:
     using CacheWrite = LocalCache::Change;
     // Raised by stillCurrent; caught only by unlessOvertaken.
     struct Overtaken;
-    // Awaits `step`, then throws Overtaken when the client `client` counted was replaced
-    // meanwhile (a sign-out or another sign-in): nothing of an ended session goes back into
-    // memory or onto disk. A step's failure is Overtaken too when the client was replaced.
+    // Awaits `step`, then throws Overtaken when the client was replaced (a sign-out or
+    // another sign-in) since `client`, the count of replacements when the step began:
+    // nothing of an ended session goes back into memory or onto disk. A step's failure is
+    // Overtaken too when the client was replaced.
     template <typename T> QCoro::Task<T> stillCurrent(quint64 client, QCoro::Task<T> step);
     // Awaits `steps`; false when they ended in Overtaken, which ends here.
     QCoro::Task<bool> unlessOvertaken(QCoro::Task<void> steps);
-    // A refresh's link check, requests and cache writes, for the client `client` counted.
-    // The writes go to the cache in one transaction; a sign-out that comes while they are
+    // A refresh's link check, requests and cache writes, for the session whose count of
+    // client replacements is `client`. The writes go to the cache in one transaction; a sign-out that comes while they are
     // queued or running clears the keys after them, because the cache runs jobs in order.
     QCoro::Task<void> sync(quint64 client);
     QCoro::Task<bool> hasLink();
