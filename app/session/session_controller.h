@@ -102,8 +102,9 @@ private:
     // Awaits `steps`; false when they ended in Overtaken, which ends here.
     QCoro::Task<bool> unlessOvertaken(QCoro::Task<void> steps);
     // A refresh's link check, requests and cache writes, for the session whose count of
-    // client replacements is `client`. The writes go to the cache in one transaction; a sign-out that comes while they are
-    // queued or running clears the keys after them, because the cache runs jobs in order.
+    // client replacements is `client`. The writes go to the cache in one transaction; a
+    // sign-out that comes while they are queued or running clears the keys after them,
+    // because the cache runs jobs in order.
     QCoro::Task<void> sync(quint64 client);
     QCoro::Task<bool> hasLink();
     QCoro::Task<void> acceptAuth(Json reply);
