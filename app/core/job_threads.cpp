@@ -22,16 +22,6 @@ JobThreads &JobThreads::shared() {
     return *threads;
 }
 
-void JobThreads::post(std::function<void()> job) {
-    m_waiting.fetch_add(1, std::memory_order_release);
-    m_pool->start([this, job = std::move(job)]() mutable {
-        m_waiting.fetch_sub(1, std::memory_order_acq_rel);
-        job();
-        job = nullptr; // its captures go on this thread, before the next job
-        if (m_pace == Pace::Quick) lookOutForNext();
-    });
-}
-
 void JobThreads::waitForDone() { m_pool->waitForDone(); }
 
 std::chrono::microseconds JobThreads::callerWatch() const {
@@ -42,7 +32,7 @@ void JobThreads::lookOutForNext() const {
     // The pool's thread, still busy with this job, takes a job given meanwhile from the pool's
     // queue without sleeping, and the giver wakes no thread.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (m_waiting.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+    while (m_waiting.load(std::memory_order_acquire) <= 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
 }
 

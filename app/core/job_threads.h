@@ -48,7 +48,17 @@ public:
 
     template <typename Job> [[nodiscard]] Call<Job> run(Job job) { return Call<Job>(*this, std::move(job)); }
 
-    void post(std::function<void()> job);
+    template <typename Job> void post(Job job) {
+        m_pool->start([this, job = std::optional<Job>(std::move(job))]() mutable {
+            m_waiting.fetch_sub(1, std::memory_order_acq_rel);
+            (*job)();
+            job.reset(); // what it holds goes on this thread, before the next job
+            if (m_pace == Pace::Quick) lookOutForNext();
+        });
+        // Counted once queued: a thread that looks out for the next job and sees the count
+        // then finds it in the pool's queue, rather than missing it and being woken again.
+        m_waiting.fetch_add(1, std::memory_order_release);
+    }
 
     // Blocks until every job given so far has run.
     void waitForDone();
@@ -66,7 +76,8 @@ private:
     std::unique_ptr<QThreadPool> m_ownPool;
     QThreadPool *m_pool;
     Pace m_pace = Pace::Ordinary;
-    std::atomic<std::size_t> m_waiting{0}; // jobs given and not yet started
+    // Jobs queued and not yet started; briefly -1 when a job starts before it was counted.
+    std::atomic<int> m_waiting{0};
 };
 
 template <typename Job> class JobThreads::Call {
