@@ -30,7 +30,9 @@ namespace tavero {
 // event loop can be woken for them: the awaiting thread first watches for the end for up to
 // 50 µs and goes on without suspending, and a thread that ran a job looks out for the next for
 // up to 200 µs before it sleeps, since callers issue such jobs one after another (boot reads
-// five keys). Both save a wake-up of a sleeping thread, the larger part of a small job's cost.
+// five keys). Both save a wake-up of a sleeping thread, the larger part of a small job's cost:
+// a small cache read, awaited in a row, takes about 13 µs with them and 90-100 µs without
+// (bench/cache_bench, 15 cores at load 4-7).
 class JobThreads {
 public:
     enum class Pace { Ordinary, Quick };
@@ -76,7 +78,7 @@ private:
     std::unique_ptr<QThreadPool> m_ownPool;
     QThreadPool *m_pool;
     Pace m_pace = Pace::Ordinary;
-    // Jobs queued and not yet started; briefly -1 when a job starts before it was counted.
+    // Jobs queued and not yet started; briefly below zero when a job starts before it is counted.
     std::atomic<int> m_waiting{0};
 };
 
