@@ -3,11 +3,7 @@
 #include "api/https_exchange.h"
 #include "api/reply_decoder.h"
 #include "core/failures.h"
-
-#include <QCoro/QCoroFuture>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
+#include "core/job_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,28 +28,19 @@ public:
 
     ~ExchangeThreads() {
         abandonInFlight();
-        m_pool.waitForDone();
+        m_threads.waitForDone();
     }
 
     // Performs the exchange and decodes its reply, both on a worker thread: the UI thread
-    // neither waits for the network nor parses a large dashboard. The result is shared so
-    // that handing it over copies nothing.
-    QFuture<std::shared_ptr<Json>> start(ApiEndpoint endpoint, HttpsRequest request) {
+    // neither waits for the network nor parses a large dashboard. The decoded reply is moved
+    // to the awaiting coroutine, never copied.
+    auto start(ApiEndpoint endpoint, HttpsRequest request) {
         const auto deadline = std::chrono::steady_clock::now() + endpoint.timeLimit;
-        auto promise = std::make_shared<QPromise<std::shared_ptr<Json>>>();
-        QFuture<std::shared_ptr<Json>> future = promise->future();
-        promise->start();
-        m_pool.start([promise, endpoint = std::move(endpoint), request = std::move(request), deadline,
-                      abandon = currentAbandonFlag()] {
-            try {
-                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
-                promise->addResult(std::make_shared<Json>(decodeReply(reply.status, reply.contentType, reply.body)));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
+        return m_threads.run([endpoint = std::move(endpoint), request = std::move(request), deadline,
+                              abandon = currentAbandonFlag()] {
+            const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
+            return decodeReply(reply.status, reply.contentType, reply.body);
         });
-        return future;
     }
 
     // Sets the flag of every exchange started so far; later ones get a flag of their own.
@@ -64,7 +51,7 @@ public:
     }
 
 private:
-    ExchangeThreads() { m_pool.setMaxThreadCount(64); }
+    ExchangeThreads() = default;
 
     std::shared_ptr<const std::atomic<bool>> currentAbandonFlag() {
         const std::lock_guard lock(m_mutex);
@@ -73,7 +60,7 @@ private:
 
     std::mutex m_mutex;
     std::shared_ptr<std::atomic<bool>> m_abandon = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool m_pool;
+    JobThreads m_threads{64};
 };
 
 // One whole exchange. Everything it needs is passed by value: the client that started it
@@ -81,8 +68,7 @@ private:
 QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path, Headers headers, QByteArray body) {
     auto running = ExchangeThreads::instance().start(
         std::move(endpoint), HttpsRequest{std::move(method), std::move(path), std::move(headers), std::move(body)});
-    const std::shared_ptr<Json> decoded = co_await running;
-    co_return std::move(*decoded);
+    co_return co_await std::move(running);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "cache/local_cache.h"
 
 #include "cache/compact_text.h"
-#include "cache/sqlite_worker.h"
 #include "core/failures.h"
+#include "core/job_threads.h"
 #include "core/json_text.h"
 
 #include <QDir>
@@ -303,7 +303,8 @@ LocalCache &LocalCache::instance() {
 }
 
 LocalCache::LocalCache(Folder folder)
-    : m_worker(std::make_unique<SqliteWorker>()), m_connection(std::make_shared<Connection>(folder)) {}
+    : m_worker(std::make_unique<JobThreads>(1, JobThreads::Pace::Quick)),
+      m_connection(std::make_shared<Connection>(folder)) {}
 
 LocalCache::LocalCache(QString filePath) : LocalCache(Folder::Given) { m_filePath = std::move(filePath); }
 
@@ -384,14 +385,22 @@ Json parseStored(const std::string &key, const std::string &text) {
 } // namespace
 
 // Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
+template <typename Take> auto LocalCache::readJob(const QString &key, Take take) {
+    return m_worker->run(
+        [connection = m_connection, path = openingPath(), key = key.toStdString(), take = std::move(take)] {
+            connection->open(*path);
+            const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
+                                                                     key);
+            using Taken = std::invoke_result_t<Take &, const std::string &, const std::string &, Json>;
+            if (!stored) return std::optional<Taken>();
+            Json value = parseStored(key, *stored);
+            return std::optional<Taken>(take(key, *stored, std::move(value)));
+        });
+}
+
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
-    auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
-        connection->open(*path);
-        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
-                                                                 key);
-        if (!stored) return std::optional<QString>();
-        const Json value = parseStored(key, *stored);
-        return std::optional<QString>(QString::fromStdString(value.is_string() ? value.get<std::string>() : *stored));
+    auto reading = readJob(key, [](const std::string &, const std::string &stored, const Json &value) {
+        return QString::fromStdString(value.is_string() ? value.get<std::string>() : stored);
     });
     co_return co_await std::move(reading);
 }
@@ -399,15 +408,10 @@ QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
 // The parsed document is moved to the caller, never copied: a desk of 100,000 bills would
 // cost the UI thread a copy and a free of some 100 ms each.
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
-    auto reading = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
-        connection->open(*path);
-        const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
-                                                                 key);
-        if (!stored) return std::optional<Json>();
-        Json value = parseStored(key, *stored);
+    auto reading = readJob(key, [](const std::string &name, const std::string &, Json &&value) {
         if (!value.is_object())
-            throw TypeFailure("The cached value of \"" + key + "\" is " + kindInWords(value) + ", not an object.");
-        return std::optional<Json>(std::move(value));
+            throw TypeFailure("The cached value of \"" + name + "\" is " + kindInWords(value) + ", not an object.");
+        return value;
     });
     co_return co_await std::move(reading);
 }

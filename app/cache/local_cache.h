@@ -14,7 +14,7 @@
 
 namespace tavero {
 
-class SqliteWorker;
+class JobThreads;
 
 // Small JSON values under text keys in the SQLite file "tavero_local.db" of the user's
 // application-support directory: the signed-in session and the last synced desk.
@@ -90,8 +90,15 @@ private:
     // The file's native path, found (and its directory made) on the first call; throws
     // CacheFailure when there is no directory for it.
     std::shared_ptr<const std::string> openingPath();
+    // The job of a read: opens the connection if need be, reads the key's stored text and
+    // parses it; `take(key, text, value)` makes the result of a key that has a row.
+    template <typename Take> auto readJob(const QString &key, Take take);
 
-    std::unique_ptr<SqliteWorker> m_worker;
+    // One thread, so jobs run one at a time in the order they were given, whoever gave them.
+    // Relied on: a sign-out's removals given while a sync's writes are still queued run after
+    // them, so nothing of the ended session stays in the file; and the connection closes
+    // after every job given before.
+    std::unique_ptr<JobThreads> m_worker;
     std::shared_ptr<Connection> m_connection;        // touched only on the worker thread
     QString m_filePath;                              // empty: resolve from the platform on opening
     QString m_directory;                             // a folder of its own; empty: the platform's

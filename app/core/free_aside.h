@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThreadPool>
+#include "core/job_threads.h"
 
 #include <memory>
 #include <type_traits>
@@ -31,7 +31,7 @@ template <typename Value> void freeAside(Value value) {
     } else {
         if (value.size() < 1000) return;
     }
-    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable {
+    JobThreads::shared().post([value = std::move(value)]() mutable {
         value = Value();
 #ifdef __GLIBC__
         malloc_trim(0);

@@ -1,7 +1,8 @@
 #include "core/parallel_chunks.h"
 
+#include "core/job_threads.h"
+
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -51,7 +52,7 @@ void forEachChunk(std::size_t count, std::size_t chunkSize, const std::function<
     const std::size_t helpers = std::min(chunks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))) -
                                 1;
     for (std::size_t h = 0; h < helpers; ++h)
-        QThreadPool::globalInstance()->start([shared] { shared->run(); });
+        JobThreads::shared().post([shared] { shared->run(); });
     shared->run();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->chunks; });

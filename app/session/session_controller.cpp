@@ -5,13 +5,10 @@
 #include "cache/local_date_time.h"
 #include "core/failures.h"
 #include "core/free_aside.h"
+#include "core/job_threads.h"
 #include "platform/network_links.h"
 
-#include <QCoro/QCoroFuture>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-
+#include <type_traits>
 #include <utility>
 
 namespace tavero {
@@ -37,23 +34,51 @@ SessionController::JsonPtr unlessUnchanged(const SessionController::JsonPtr &pre
     return next;
 }
 
-// Whether two documents hold the same, decided on a pool thread: comparing two desks of
-// 100,000 bills takes 10 to 50 ms. The pool thread may drop the last reference to either:
-// it frees it there, not on the UI thread.
-QFuture<bool> sameContents(SessionController::JsonPtr a, SessionController::JsonPtr b) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, a = std::move(a), b = std::move(b)]() mutable {
-        promise->addResult(a && b && (a == b || *a == *b));
-        promise->finish();
+// Whether two documents hold the same, decided on a pool thread, which starts at once:
+// comparing two desks of 100,000 bills takes 10 to 50 ms. The pool thread may drop the last
+// reference to either: it frees it there, not on the UI thread.
+QCoro::Task<bool> sameContents(SessionController::JsonPtr a, SessionController::JsonPtr b) {
+    auto comparing = JobThreads::shared().run([a = std::move(a), b = std::move(b)]() mutable {
+        const bool same = a && b && (a == b || *a == *b);
         freeAside(std::move(a));
         freeAside(std::move(b));
+        return same;
     });
-    return future;
+    co_return co_await std::move(comparing);
 }
 
 } // namespace
+
+// Thrown by stillCurrent when the client a step was started with was replaced while it
+// waited (a sign-out or another sign-in): its results belong to a session that ended.
+struct SessionController::Overtaken {};
+
+template <typename T> QCoro::Task<T> SessionController::stillCurrent(quint64 client, QCoro::Task<T> step) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(step);
+            if (m_clientReplacements != client) throw Overtaken{};
+        } else {
+            T result = co_await std::move(step);
+            if (m_clientReplacements != client) throw Overtaken{};
+            co_return result;
+        }
+    } catch (...) {
+        // A failure of an overtaken step is its session's, too.
+        if (m_clientReplacements != client) throw Overtaken{};
+        throw;
+    }
+}
+
+QCoro::Task<bool> SessionController::unlessOvertaken(QCoro::Task<void> steps) {
+    bool overtaken = false;
+    try {
+        co_await std::move(steps);
+    } catch (const Overtaken &) {
+        overtaken = true;
+    }
+    co_return !overtaken;
+}
 
 SessionController::SessionController(SessionDependencies dependencies, QObject *parent)
     : QObject(parent),
@@ -75,7 +100,7 @@ std::vector<Json> SessionController::kitchenTickets() const { return payloads::o
 
 void SessionController::replaceApi(std::optional<QString> token) {
     m_api = TaveroApi(m_endpoint, std::move(token));
-    ++m_generation;
+    ++m_clientReplacements;
 }
 
 QCoro::Task<void> SessionController::boot() {
@@ -105,7 +130,7 @@ QCoro::Task<void> SessionController::boot() {
 
 void SessionController::stop() {
     m_stopped = true;
-    ++m_generation; // what runs now was overtaken
+    ++m_clientReplacements; // what runs now is overtaken, as by a replaced client
     TaveroApi::abandonExchangesInFlight();
 }
 
@@ -130,64 +155,59 @@ QCoro::Task<bool> SessionController::hasLink() {
     co_return platform::anyLinkUp(linkNames);
 }
 
-QCoro::Task<bool> SessionController::writeForSession(quint64 session, std::vector<CacheWrite> writes) {
-    if (m_generation != session) co_return false;
-    co_await m_cache.apply(std::move(writes));
-    co_return m_generation == session;
+QCoro::Task<void> SessionController::sync(quint64 client) {
+    if (!co_await stillCurrent(client, hasLink())) {
+        m_online = false;
+        co_return;
+    }
+    const Json meReply = co_await stillCurrent(client, m_api.me());
+    m_user = unlessUnchanged(m_user, shared(payloads::optionalObject(meReply, "user")));
+    m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
+
+    Json dashboard = co_await stillCurrent(client, m_api.dashboard());
+    JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard)));
+    JsonPtr fresh = m_dashboard;
+    // Compared on a pool thread while the cache is written.
+    QCoro::Task<bool> unchanged = sameContents(previous, fresh);
+    m_lastSyncedAt = now();
+
+    std::vector<CacheWrite> writes{
+        {QStringLiteral("user"), orEmptyObject(m_user)},
+        {QStringLiteral("venue"), orEmptyObject(m_venue)},
+        {QStringLiteral("dashboard"), fresh},
+        {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
+    };
+    try {
+        co_await stillCurrent(client, m_cache.apply(std::move(writes)));
+    } catch (...) {
+        freeAside(std::move(previous)); // overtaken or failed: neither may be the session's any more
+        freeAside(std::move(fresh));
+        throw;
+    }
+    // The same desk again, the most common sync: the screens keep the document they
+    // already show, and know by its pointer that nothing changed.
+    if (co_await unchanged && m_dashboard == fresh) m_dashboard = previous;
+    freeAside(std::move(previous)); // the one of the two no longer held
+    freeAside(std::move(fresh));
+    m_online = true;
+    m_error.reset();
 }
 
 QCoro::Task<void> SessionController::refresh() {
     if (!isSignedIn()) co_return;
-    const quint64 session = m_generation;
-    const auto overtaken = [this, session] { return m_generation != session; };
-
-    const bool link = co_await hasLink();
-    if (overtaken()) co_return;
-    if (!link) {
-        m_online = false;
-        notify();
-        co_return;
-    }
-
+    bool current = true;
     std::exception_ptr failure;
     try {
-        const Json meReply = co_await m_api.me();
-        if (overtaken()) co_return;
-        m_user = unlessUnchanged(m_user, shared(payloads::optionalObject(meReply, "user")));
-        m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
-
-        Json dashboard = co_await m_api.dashboard();
-        if (overtaken()) co_return;
-        JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard)));
-        JsonPtr fresh = m_dashboard;
-        // Compared on a pool thread while the cache is written.
-        QFuture<bool> unchanged = sameContents(previous, fresh);
-        m_lastSyncedAt = now();
-
-        std::vector<CacheWrite> writes{
-            {QStringLiteral("user"), orEmptyObject(m_user)},
-            {QStringLiteral("venue"), orEmptyObject(m_venue)},
-            {QStringLiteral("dashboard"), fresh},
-            {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
-        };
-        if (!co_await writeForSession(session, std::move(writes))) {
-            freeAside(std::move(previous)); // overtaken: neither is the session's any more
-            freeAside(std::move(fresh));
-            co_return;
-        }
-        // The same desk again, the most common sync: the screens keep the document they
-        // already show, and know by its pointer that nothing changed.
-        if (co_await unchanged && m_dashboard == fresh) m_dashboard = previous;
-        freeAside(std::move(previous)); // the one of the two no longer held
-        freeAside(std::move(fresh));
-        m_online = true;
-        m_error.reset();
+        auto syncing = sync(m_clientReplacements);
+        current = co_await unlessOvertaken(std::move(syncing));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!current) co_return;
 
+    // The failure is sorted out of its handler: a refused token ends the session, which
+    // awaits the cache, and a catch handler may not co_await.
     if (failure) {
-        if (overtaken()) co_return;
         bool tokenRefused = false;
         try {
             std::rethrow_exception(failure);
@@ -224,7 +244,7 @@ QCoro::Task<void> SessionController::acceptAuth(Json reply) {
     m_user = std::move(user);
     m_venue = std::move(venue);
     replaceApi(m_token);
-    const quint64 session = m_generation;
+    const quint64 client = m_clientReplacements;
 
     // A sign-out that stopped half-way can leave an earlier account's desk behind, in memory
     // or only in the file. It must never show under the new account, not even when the
@@ -238,7 +258,8 @@ QCoro::Task<void> SessionController::acceptAuth(Json reply) {
         {QStringLiteral("user"), orEmptyObject(m_user)},
         {QStringLiteral("venue"), orEmptyObject(m_venue)},
     };
-    if (!co_await writeForSession(session, std::move(writes))) co_return;
+    auto writing = stillCurrent(client, m_cache.apply(std::move(writes)));
+    if (!co_await unlessOvertaken(std::move(writing))) co_return;
     m_online = true;
     co_await refresh();
     notify();

@@ -102,12 +102,20 @@ signals:
 private:
     // One write of the session's state to the cache: a value, or nullptr to remove the key.
     using CacheWrite = LocalCache::Change;
-    // Runs the writes in order, each finished before the next starts, in one transaction,
-    // unless the session that started them was replaced (a sign-out or another sign-in)
-    // before they began: nothing of an ended session goes back onto disk. (A sign-out that
-    // comes while they run clears the keys after them: the worker keeps the order.) True
-    // when the writes ran and the session still stands.
-    QCoro::Task<bool> writeForSession(quint64 session, std::vector<CacheWrite> writes);
+    // Raised by stillCurrent; caught only by unlessOvertaken.
+    struct Overtaken;
+    // Awaits `step`, then throws Overtaken when the client was replaced (a sign-out or
+    // another sign-in) since `client`, the count of replacements when the step began:
+    // nothing of an ended session goes back into memory or onto disk. A step's failure is
+    // Overtaken too when the client was replaced.
+    template <typename T> QCoro::Task<T> stillCurrent(quint64 client, QCoro::Task<T> step);
+    // Awaits `steps`; false when they ended in Overtaken, which ends here.
+    QCoro::Task<bool> unlessOvertaken(QCoro::Task<void> steps);
+    // A refresh's link check, requests and cache writes, for the session whose count of
+    // client replacements is `client`. The writes go to the cache in one transaction; a
+    // sign-out that comes while they are queued or running clears the keys after them,
+    // because the cache runs jobs in order.
+    QCoro::Task<void> sync(quint64 client);
     QCoro::Task<bool> hasLink();
     QCoro::Task<void> acceptAuth(Json reply);
     void replaceApi(std::optional<QString> token);
@@ -120,9 +128,9 @@ private:
     ApiEndpoint m_endpoint;
 
     TaveroApi m_api;
-    // Counts the sessions: every replacement of the client (restore, sign-in, sign-out)
-    // starts a new one. A sync that sees another number after a wait was overtaken.
-    quint64 m_generation = 0;
+    // How many times the client was replaced (restore, sign-in, sign-out): each replacement
+    // starts a new session. A step that sees another count after a wait was overtaken.
+    quint64 m_clientReplacements = 0;
 
     bool m_stopped = false;
     bool m_loading = true;

@@ -1,0 +1,46 @@
+#include "core/job_threads.h"
+
+#include <thread>
+
+namespace tavero {
+
+JobThreads::JobThreads(int maxThreads, Pace pace)
+    : m_ownPool(std::make_unique<QThreadPool>()), m_pool(m_ownPool.get()), m_pace(pace) {
+    m_pool->setMaxThreadCount(maxThreads);
+    // A single thread is kept for the life of these threads: what its jobs share (a database
+    // connection) stays with one thread.
+    if (maxThreads == 1) m_pool->setExpiryTimeout(-1);
+}
+
+JobThreads::JobThreads(SharedPool) : m_pool(QThreadPool::globalInstance()) {}
+
+JobThreads::~JobThreads() { waitForDone(); }
+
+JobThreads &JobThreads::shared() {
+    // Never destroyed: jobs of the global pool may still run while the process ends.
+    static auto *const threads = new JobThreads(SharedPool{});
+    return *threads;
+}
+
+void JobThreads::waitForDone() { m_pool->waitForDone(); }
+
+std::chrono::microseconds JobThreads::callerWatch() const {
+    return m_pace == Pace::Quick ? std::chrono::microseconds(50) : std::chrono::microseconds(0);
+}
+
+void JobThreads::lookOutForNext() const {
+    // The pool's thread, still busy with this job, takes a job given meanwhile from the pool's
+    // queue without sleeping, and the giver wakes no thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (m_waiting.load(std::memory_order_acquire) <= 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+QObject *JobThreads::resumerOfThisThread() {
+    // Made once per calling thread and never deleted: a resumption may still be queued to it
+    // while the process ends, and deleting it then would touch Qt's ended thread data.
+    static thread_local auto *const resumer = new QObject;
+    return resumer;
+}
+
+} // namespace tavero
