@@ -36,11 +36,11 @@ public:
     // to the awaiting coroutine, never copied.
     auto start(ApiEndpoint endpoint, HttpsRequest request) {
         const auto deadline = std::chrono::steady_clock::now() + endpoint.timeLimit;
-        return m_threads.run([endpoint = std::move(endpoint), request = std::move(request), deadline,
-                              abandon = currentAbandonFlag()] {
-            const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
-            return decodeReply(reply.status, reply.contentType, reply.body);
-        });
+        return m_threads.run(
+            [endpoint = std::move(endpoint), request = std::move(request), deadline, abandon = currentAbandonFlag()] {
+                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
+                return decodeReply(reply.status, reply.contentType, reply.body);
+            });
     }
 
     // Sets the flag of every exchange started so far; later ones get a flag of their own.
