@@ -59,7 +59,8 @@ std::vector<LogLine> readLog(const std::string &path) {
 std::int64_t screenDrawnAt(const std::vector<LogLine> &log, const std::string &screen) {
     bool announced = false;
     for (const LogLine &line : log) {
-        if (line.kind == "screen") announced = announced || line.value == screen;
+        if (line.kind == "screen")
+            announced = announced || line.value == screen;
         else if (announced)
             return line.at;
     }
