@@ -10,6 +10,8 @@
 //                 -- reference command [arguments]
 // Prints, as median / minimum / maximum:
 //   enter_to_home_ms  the Return to the home screen's first frame
+//   home_frame_ms     of that, the home screen's first frame: from the sync that first holds
+//                     the screen (when the app announces it) to its swap
 //   reference_ms      the reference command, start to exit
 #include "support/x_typist.h"
 
@@ -55,16 +57,22 @@ std::vector<LogLine> readLog(const std::string &path) {
     return lines;
 }
 
-// When the first swap after the screen's announcement came; -1 while there is none.
-std::int64_t screenDrawnAt(const std::vector<LogLine> &log, const std::string &screen) {
-    bool announced = false;
+// When the screen was announced and when the first swap after that came; -1 while there is none.
+struct ScreenShown {
+    std::int64_t announced = -1, drawn = -1;
+};
+
+ScreenShown screenShown(const std::vector<LogLine> &log, const std::string &screen) {
+    ScreenShown shown;
     for (const LogLine &line : log) {
-        if (line.kind == "screen")
-            announced = announced || line.value == screen;
-        else if (announced)
-            return line.at;
+        if (line.kind == "screen") {
+            if (shown.announced < 0 && line.value == screen) shown.announced = line.at;
+        } else if (shown.announced >= 0) {
+            shown.drawn = line.at;
+            return shown;
+        }
     }
-    return -1;
+    return shown;
 }
 
 // When the last swap came; -1 when there is none.
@@ -103,7 +111,11 @@ struct Options {
     std::string shim, email, password, app;
 };
 
-double signInOnce(const Options &options, tavero::test::XTypist &typist) {
+struct SignIn {
+    double enterToHomeMs, homeFrameMs;
+};
+
+SignIn signInOnce(const Options &options, tavero::test::XTypist &typist) {
     QTemporaryDir home;
     const std::string logPath = home.filePath(QStringLiteral("swaps.log")).toStdString();
     const std::string dataHome = home.path().toStdString();
@@ -120,7 +132,7 @@ double signInOnce(const Options &options, tavero::test::XTypist &typist) {
     waitUntil(pid, "the window never mapped", [&] { return bool(window = typist.mappedWindow()); });
     typist.focus(*window);
     waitUntil(pid, "the login screen never showed",
-              [&] { return screenDrawnAt(readLog(logPath), "loginScreen") >= 0; });
+              [&] { return screenShown(readLog(logPath), "loginScreen").drawn >= 0; });
     // From the number field to the Email tab, which Space selects; its page slides in.
     std::int64_t sent = nowNs();
     typist.press("Tab", true);
@@ -135,10 +147,10 @@ double signInOnce(const Options &options, tavero::test::XTypist &typist) {
 
     const std::int64_t enter = nowNs();
     typist.press("Return");
-    std::int64_t drawn = -1;
+    ScreenShown homeScreen;
     waitUntil(pid, "the home screen never showed", [&] {
-        drawn = screenDrawnAt(readLog(logPath), "homeScreen");
-        return drawn >= 0;
+        homeScreen = screenShown(readLog(logPath), "homeScreen");
+        return homeScreen.drawn >= 0;
     });
     kill(pid, SIGTERM);
     int status = 0;
@@ -148,7 +160,7 @@ double signInOnce(const Options &options, tavero::test::XTypist &typist) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    return double(drawn - enter) / 1e6;
+    return {double(homeScreen.drawn - enter) / 1e6, double(homeScreen.drawn - homeScreen.announced) / 1e6};
 }
 
 double referenceOnce(const std::vector<char *> &command) {
@@ -207,10 +219,12 @@ int main(int argc, char **argv) {
     std::map<std::string, std::vector<double>> all;
     for (int run = 0; run < runs; ++run) {
         const double referenceMs = referenceOnce(reference);
-        const double ours = signInOnce(options, typist);
+        const SignIn ours = signInOnce(options, typist);
         all["reference_ms"].push_back(referenceMs);
-        all["enter_to_home_ms"].push_back(ours);
-        std::fprintf(stderr, "run %d: enter_to_home_ms=%.1f reference_ms=%.1f\n", run + 1, ours, referenceMs);
+        all["enter_to_home_ms"].push_back(ours.enterToHomeMs);
+        all["home_frame_ms"].push_back(ours.homeFrameMs);
+        std::fprintf(stderr, "run %d: enter_to_home_ms=%.1f home_frame_ms=%.1f reference_ms=%.1f\n", run + 1,
+                     ours.enterToHomeMs, ours.homeFrameMs, referenceMs);
     }
     // One line per figure: name median minimum maximum
     for (auto &[name, values] : all) {
