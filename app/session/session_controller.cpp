@@ -87,6 +87,7 @@ QCoro::Task<void> SessionController::boot() {
     m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));
     if (const auto synced = co_await m_cache.getString(QStringLiteral("lastSyncedAt")); synced && !synced->isEmpty())
         m_lastSyncedAt = parseIsoDateTime(*synced);
+    returnFreedMemory();
 
     replaceApi(m_token);
     if (isSignedIn()) {
