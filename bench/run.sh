@@ -9,7 +9,7 @@
 #                                 service at that port in a network namespace of its own), then
 #                                 run everything with several repetitions
 #   bench/run.sh DIR              the same in DIR, built already (-DTAVERO_BUILD_BENCHMARKS=ON)
-#   bench/run.sh --smoke DIR      about 20 s: one short run of each figure in the built DIR;
+#   bench/run.sh --smoke DIR      a minute or two: one short run of each figure in the built DIR;
 #                                 prints the table and checks only that every figure was
 #                                 measured (the test run uses this)
 #
@@ -126,6 +126,7 @@ unshare_args=(--user --map-root-user --net)
 if unshare "${unshare_args[@]}" -- true 2>/dev/null; then namespaces=true; else namespaces=false; fi
 offline_probes() {
   if ! $namespaces; then
+    offline_skip="network namespaces are not permitted here"
     echo "pss_anon_mb skipped - -" >"$out/offline.txt"
     return
   fi
@@ -133,6 +134,7 @@ offline_probes() {
   chmod +x "$out/offline_app"
   probe offline --desk 100000 --screen homeScreen "${offline_window[@]}" --reference "$out/offline_app" -- "$out/offline_app"
 }
+offline_skip=""
 offline_probes
 # Sign-in against the local service, in a network namespace of its own (sign_in_netns.sh), for a
 # build of a loopback service that trusts the service's certificate, with the service built.
@@ -245,7 +247,7 @@ startup_rows() {
   row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
   row "boot with 100,000 cached bills: longest gap between frames, start to home drawn" ms "$(from_probe boot100k longest_gap_ms)" "$(from_probe boot100k reference_longest_gap_ms)" absolute 16.7
   row "boot with 100,000 cached bills: start to home drawn (vs bare first frame + simdjson parse)" ms "$(from_probe boot100k screen_first_ms)" "$(from_probe boot100k reference_floor_ms)" ratio 1.5
-  row "anonymous PSS, 100,000 cached bills offline, home drawn (vs the login screen, offline too)" MB \
+  skip_reason="$offline_skip" row "anonymous PSS 2 s after the first swap, 100,000 cached bills offline (vs the login screen, offline too)" MB \
     "$(from_probe offline pss_anon_mb)" "$(from_probe offline reference_pss_anon_mb)" ratio 3
   skip_reason="$signin_skip" row "sign-in, Return to home drawn, local service (vs curl's login, me and dashboard)" ms \
     "$(from_probe signin enter_to_home_ms)" "$(from_probe signin reference_ms)" ratio 1.25
