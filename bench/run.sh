@@ -2,10 +2,15 @@
 # Runs every performance benchmark side by side with its reference and prints one table:
 # median, range (minimum-maximum), ratio to the reference, the target, and whether it holds.
 #
-#   bench/run.sh                  configure and build the bench preset (build/bench), then
+#   bench/run.sh                  configure and build the bench preset (build/bench: Release,
+#                                 benchmarks on, the service at a refused loopback port so a
+#                                 boot's refresh fails at once), trusting the local service's
+#                                 certificate kept in build/bench/devservice-state, so the
+#                                 sign-in row can run that service at that port in a network
+#                                 namespace of its own; then
 #                                 run everything with several repetitions
 #   bench/run.sh DIR              the same in DIR, built already (-DTAVERO_BUILD_BENCHMARKS=ON)
-#   bench/run.sh --smoke DIR      about 20 s: one short run of each figure in the built DIR;
+#   bench/run.sh --smoke DIR      a minute or two: one short run of each figure in the built DIR;
 #                                 prints the table and checks only that every figure was
 #                                 measured, not its value: a smoke run, not a test
 #                                 (tools/test.sh runs it)
@@ -29,11 +34,16 @@ fi
 
 if $configure; then
   cmake --preset bench >/dev/null
+  # The service makes its certificate once (and keeps it while it stays valid for a day more);
+  # the app is then configured to trust it.
+  cmake --build "$build" --parallel "$(nproc)" --target tavero_devservice >/dev/null
+  ca_file=$("$build/devservice/tavero_devservice" --state-dir "$PWD/$build/devservice-state" --print-ca-path)
+  cmake -S . -B "$build" -DTAVERO_EXTRA_CA_FILE="$ca_file" >/dev/null
   cmake --build "$build" --parallel "$(nproc)" --target tavero_app bare_window swap_shim first_frame_probe \
-    boot_stall_bench decode_bench cache_bench home_frame_bench session_sync_bench >/dev/null
+    sign_in_probe boot_stall_bench decode_bench cache_bench home_frame_bench session_sync_bench >/dev/null
 fi
 b="$PWD/$build"
-for program in bench/bare_window bench/libswap_shim.so bench/first_frame_probe bench/boot_stall_bench \
+for program in bench/bare_window bench/libswap_shim.so bench/first_frame_probe bench/sign_in_probe bench/boot_stall_bench \
   bench/decode_bench bench/cache_bench bench/home_frame_bench bench/session_sync_bench linux/runner/tavero_app; do
   [ -e "$b/$program" ] || { echo "run.sh: $b/$program is missing (configure with -DTAVERO_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
 done
@@ -41,9 +51,11 @@ done
 if $smoke; then
   runs=1; reps=2; min_time=0.01; frame_reps=2; memory_reps=2 # two: Google Benchmark reports no median of one
   idle_runs=1; idle_seconds=1
+  offline_window=(--window 1 --pss-after 1.5) # a short window: the smoke only checks the figures come
 else
   runs=7; reps=7; min_time=0.5; frame_reps=5; memory_reps=3
   idle_runs=3; idle_seconds=5
+  offline_window=()
 fi
 
 out=$(mktemp -d)
@@ -106,6 +118,44 @@ startup_probes() {
   esac
 }
 startup_probes
+# Offline: the app in a network namespace of its own (user and network namespaces, which most
+# machines allow to anyone), where only loopback exists, so it reads itself offline and never
+# syncs: booted from 100,000 cached bills, turn by turn with the login screen of the same build
+# started the same way.
+unshare_args=(--user --map-root-user --net)
+[ "$(id -u)" = 0 ] && unshare_args=(--net)
+if unshare "${unshare_args[@]}" -- true 2>/dev/null; then namespaces=true; else namespaces=false; fi
+offline_probes() {
+  if ! $namespaces; then
+    offline_skip="network namespaces are not permitted here"
+    echo "pss_anon_mb skipped - -" >"$out/offline.txt"
+    return
+  fi
+  printf '#!/bin/sh\nexec unshare %s -- "%s"\n' "${unshare_args[*]}" "$b/linux/runner/tavero_app" >"$out/offline_app"
+  chmod +x "$out/offline_app"
+  probe offline --desk 100000 --screen homeScreen "${offline_window[@]}" --reference "$out/offline_app" -- "$out/offline_app"
+}
+offline_skip=""
+offline_probes
+# Sign-in against the local service, in a network namespace of its own (sign_in_netns.sh), for a
+# build of a loopback service that trusts the service's certificate, with the service built.
+signin_probes() {
+  local ca_file
+  ca_file=$(sed -n 's/^TAVERO_EXTRA_CA_FILE:FILEPATH=//p' "$b/CMakeCache.txt")
+  if ! $namespaces; then
+    signin_skip="network namespaces are not permitted here"
+  elif [[ ! "$base_url" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || [ -z "$ca_file" ] || \
+    [ ! -e "$(dirname "$ca_file")/key.pem" ] || [ ! -x "$b/devservice/tavero_devservice" ]; then
+    signin_skip="this build is not one of the local service's (bench/run.sh configures one)"
+  else
+    # A failed run leaves its figures out: the row then says "not measured" and the log is shown.
+    unshare "${unshare_args[@]}" -- bench/startup/sign_in_netns.sh "$b" "$runs" >"$out/signin.txt" 2>"$out/signin.log" || true
+    return
+  fi
+  echo "enter_to_home_ms skipped - -" >"$out/signin.txt"
+}
+signin_skip=""
+signin_probes
 gbench stall boot_stall_bench
 gbench decode decode_bench --benchmark_min_time="$min_time" --benchmark_filter='^(DecodeReply|SimdjsonDom)/bills:'
 gbench cache cache_bench --benchmark_min_time="$min_time"
@@ -131,12 +181,13 @@ missing=0
 # the reference shown beside it when given; beyond: ours - reference <= target), target
 row() {
   local label=$1 unit=$2 ours=$3 ref=$4 kind=$5 target=$6
-  awk -v label="$label" -v unit="$unit" -v ours="$ours" -v ref="$ref" -v kind="$kind" -v target="$target" '
+  skip_reason=${skip_reason:-} awk -v label="$label" -v unit="$unit" -v ours="$ours" -v ref="$ref" -v kind="$kind" -v target="$target" '
     function fmt(x) { return (x >= 100 ? sprintf("%.0f", x) : x >= 10 ? sprintf("%.1f", x) : sprintf("%.2f", x)) }
     BEGIN {
       split(ours, o, " "); split(ref, r, " ")
       if (o[1] == "skipped") {
-        printf "| %s | skipped: this build syncs with %s | | | %s | - |\n", label, ENVIRON["base_url"], target; exit 0 }
+        why = ENVIRON["skip_reason"] != "" ? ENVIRON["skip_reason"] : "this build syncs with " ENVIRON["base_url"]
+        printf "| %s | skipped: %s | | | %s | - |\n", label, why, target; exit 0 }
       if (o[1] == "-" || o[1] == "" || (kind != "absolute" && (r[1] == "-" || r[1] == ""))) {
         printf "| %s | not measured | | | %s | no |\n", label, target; exit 3 }
       mine = fmt(o[1]) " " unit " (" fmt(o[2]) "-" fmt(o[3]) ")"
@@ -197,6 +248,10 @@ startup_rows() {
   row "anonymous PSS 2 s after the first swap, home" MB "$(from_probe home pss_anon_mb)" "$(from_probe login reference_pss_anon_mb)" ratio 1.5
   row "boot with 100,000 cached bills: longest gap between frames, start to home drawn" ms "$(from_probe boot100k longest_gap_ms)" "$(from_probe boot100k reference_longest_gap_ms)" absolute 16.7
   row "boot with 100,000 cached bills: start to home drawn (vs bare first frame + simdjson parse)" ms "$(from_probe boot100k screen_first_ms)" "$(from_probe boot100k reference_floor_ms)" ratio 1.5
+  skip_reason="$offline_skip" row "anonymous PSS 2 s after the first swap, 100,000 cached bills offline (vs the login screen, offline too)" MB \
+    "$(from_probe offline pss_anon_mb)" "$(from_probe offline reference_pss_anon_mb)" ratio 3
+  skip_reason="$signin_skip" row "sign-in, Return to home drawn, local service (vs curl's login, me and dashboard)" ms \
+    "$(from_probe signin enter_to_home_ms)" "$(from_probe signin reference_ms)" ratio 1.25
   row "longest UI stall, boot with 10,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:10000/iterations:1' longest_stall_ms)" - absolute 8
   row "longest UI stall, boot with 100,000 cached bills" ms "$(from_csv stall 'BootWithCachedDesk/entries:100000/iterations:1' longest_stall_ms)" - absolute 16
 }

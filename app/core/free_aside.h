@@ -39,4 +39,13 @@ template <typename Value> void freeAside(Value value) {
     });
 }
 
+// Hands the memory freed so far back to the system, on a pool thread: after a large read,
+// whose text and parse were freed on the cache's thread (glibc keeps them in that thread's
+// arena otherwise; about 20 MB after reading a desk of 100,000 bills).
+inline void returnFreedMemory() {
+#ifdef __GLIBC__
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
+
 } // namespace tavero

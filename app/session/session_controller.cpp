@@ -113,6 +113,7 @@ QCoro::Task<void> SessionController::boot() {
     m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));
     if (const auto synced = co_await m_cache.getString(QStringLiteral("lastSyncedAt")); synced && !synced->isEmpty())
         m_lastSyncedAt = parseIsoDateTime(*synced);
+    returnFreedMemory();
 
     if (m_stopped) co_return;
     replaceApi(m_token);

@@ -1,5 +1,6 @@
 #include "support/x_typist.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -50,17 +51,34 @@ void XTypist::focus(XWindow window) const {
     XFlush(m_display);
 }
 
-void XTypist::tap(unsigned keysym, bool withControl) const {
+void XTypist::tap(unsigned keysym, bool withControl, bool withShift) const {
     const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
     const KeyCode key = XKeysymToKeycode(m_display, keysym);
     if (withControl) XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+    if (withShift) XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
     XTestFakeKeyEvent(m_display, key, True, CurrentTime);
     XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    if (withShift) XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
     if (withControl) XTestFakeKeyEvent(m_display, control, False, CurrentTime);
     XFlush(m_display);
 }
 
 void XTypist::typeDigit(int digit) const { tap(XK_0 + unsigned(digit % 10), false); }
+
+void XTypist::press(const char *keyName, bool withShift) const {
+    tap(unsigned(XStringToKeysym(keyName)), false, withShift);
+}
+
+void XTypist::typeText(const std::string &text) const {
+    for (const char character : text) {
+        // Latin-1 keysyms are the characters' own codes.
+        const auto keysym = static_cast<KeySym>(static_cast<unsigned char>(character));
+        const KeyCode key = XKeysymToKeycode(m_display, keysym);
+        // A character that is not its key's first symbol needs Shift ('@' on the 2 key).
+        tap(unsigned(keysym), false, XkbKeycodeToKeysym(m_display, key, 0, 0) != keysym);
+    }
+}
 
 void XTypist::copyAll() const {
     tap(XK_a, true);

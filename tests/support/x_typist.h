@@ -27,6 +27,10 @@ public:
     void focus(XWindow window) const;
     // Presses and releases the digit key (0-9).
     void typeDigit(int digit) const;
+    // Presses and releases the key X names so ("Tab", "Return", "space"), with Shift when asked.
+    void press(const char *keyName, bool withShift = false) const;
+    // Types printable ASCII text, with Shift where the keyboard needs it ('@', capitals).
+    void typeText(const std::string &text) const;
     // Ctrl+A then Ctrl+C: the focused field's whole text goes to the clipboard.
     void copyAll() const;
     // The clipboard's text, waiting at most timeoutMs for its owner's answer; empty when
@@ -34,7 +38,7 @@ public:
     [[nodiscard]] std::string clipboard(int timeoutMs) const;
 
 private:
-    void tap(unsigned keysym, bool withControl) const;
+    void tap(unsigned keysym, bool withControl, bool withShift = false) const;
 
     _XDisplay *m_display = nullptr;
     XWindow m_own = 0;
