@@ -16,6 +16,8 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace {
 
@@ -36,11 +38,27 @@ QByteArray launcherActivationToken() {
     return tavero::linuxhost::SingleInstance::isPassableToken(token) ? token : QByteArray();
 }
 
+// On X11 a focus request carries the time of the last event this process saw, and the X
+// server refuses it when the focus moved later than that (another window took it after our
+// last event). A hand-over is the user's own request, so it is dated now.
+void dateX11ActivationNow(QWindow &window) {
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = window.screen();
+    if (!native || !screen || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    using SetAppTime = void (*)(QScreen *, quint32);
+    const auto setAppTime = reinterpret_cast<SetAppTime>(native->nativeResourceFunctionForScreen("setapptime"));
+    const auto now =
+        static_cast<quint32>(reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
+    if (setAppTime && now != 0) setAppTime(screen, now);
+}
+
 void bringToFront(QWindow &window, const QByteArray &activationToken) {
     window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
-    if (!tavero::linuxhost::activateWithWaylandToken(window, activationToken)) window.requestActivate();
+    if (tavero::linuxhost::activateWithWaylandToken(window, activationToken)) return;
+    dateX11ActivationNow(window);
+    window.requestActivate();
 }
 
 // The application's start-up, and whether it has ended.
