@@ -3,8 +3,9 @@
 hears it: one line of JSON per focus gain, {"role": ..., "name": ..., "app": ...}, flushed
 at once. The first line is {"ready": true}, written once the listener is registered. With
 --app, an application that took its first focus before its bridge learnt of the listener
-(the bridge sends events only once it knows someone listens) is read once: its focused
-object is reported as its first focus gain.
+(the bridge sends events only once it knows someone listens) is read instead: the object
+where its focus rests (the same in three readings 200 ms apart) is reported as its first
+focus gain.
 
 Run it in the session whose AT-SPI bus the application uses (DBUS_SESSION_BUS_ADDRESS);
 it ends on SIGTERM or when its standard input closes.
@@ -48,6 +49,8 @@ def main():
         heard.append(seen)
         print(json.dumps(seen, ensure_ascii=False), flush=True)
 
+    sightings = []
+
     def focused_before_listening():
         if heard:
             return False
@@ -60,9 +63,13 @@ def main():
                     app, lambda node: node is not None and node.getState().contains(pyatspi.STATE_FOCUSED))
             except Exception:  # the tree changed while being read: try again
                 return True
-            if found is not None and not heard:
+            seen = describe(found) if found is not None else None
+            sightings.append(seen)
+            if seen is not None and sightings[-3:] == [seen] * 3 and not heard:
                 on_focused(type("Event", (), {"detail1": 1, "source": found})())
                 return False
+            return True
+        sightings.append(None)
         return True
 
     pyatspi.Registry.registerEventListener(on_focused, "object:state-changed:focused")

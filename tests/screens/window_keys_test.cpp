@@ -470,7 +470,9 @@ public:
     explicit FocusProbe(const QString &application = {}) : m_application(application) {}
     bool start() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVERO_FOCUS_PROBE)});
+        QStringList arguments{QStringLiteral(TAVERO_FOCUS_PROBE)};
+        if (!m_application.isEmpty()) arguments << QStringLiteral("--app") << m_application;
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         return m_process.waitForStarted(10000) && QTest::qWaitFor([&] { return read(), m_ready; }, 20000);
     }
     ~FocusProbe() {
