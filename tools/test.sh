@@ -94,7 +94,7 @@ fi
 # Tests that need a display run offscreen or start their own Xvfb.
 ctest --preset dev --parallel "$jobs" || status=1
 stage "the benchmark smoke run"
-# The benchmarks, once and briefly (about 20 s): each figure of bench/run.sh is measured.
+# The benchmarks, once and briefly (a smoke run of about 100 s): each figure of bench/run.sh is measured.
 bench/run.sh --smoke build/dev || status=1
 
 for entry in "${background[@]}"; do
