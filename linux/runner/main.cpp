@@ -46,7 +46,9 @@ void dateX11ActivationNow(QWindow &window) {
     QScreen *screen = window.screen();
     if (!native || !screen || QGuiApplication::platformName() != QLatin1String("xcb")) return;
     using SetAppTime = void (*)(QScreen *, quint32);
-    const auto setAppTime = reinterpret_cast<SetAppTime>(native->nativeResourceFunctionForScreen("setapptime"));
+    // Through void (*)(), the one function type a resource function converts from without a warning.
+    const auto setAppTime = reinterpret_cast<SetAppTime>(
+        reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen("setapptime")));
     const auto now =
         static_cast<quint32>(reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
     if (setAppTime && now != 0) setAppTime(screen, now);
