@@ -13,17 +13,16 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
-  libxtst-dev                # XTest keys in the type-ahead test and the start-up probe
+  libxtst-dev                # key presses through the X server (XTest): real-window tests, the start-up probe
   xvfb xauth x11-utils imagemagick fonts-roboto fonts-noto-core
   iproute2 util-linux
   libwayland-dev wayland-protocols qt6-base-private-dev # the host's Wayland activation
   sway qt6-wayland           # the Wayland host test: a headless compositor, Qt's Wayland platform
-  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 xdotool # tests/a11y: AT-SPI read from outside
+  dbus dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi xdotool # tests/a11y: a private
+                             # bus, the AT-SPI registry, its readers
   clang libclang-rt-14-dev   # the libFuzzer targets in fuzz/
   clang-format-14            # tools/check-format.sh
   clang-tidy-14 python3      # tools/check-tidy.sh (python3 filters its compile commands)
-  libxtst-dev                # key presses through the X server (XTest) in the real-window tests
-  dbus at-spi2-core python3-pyatspi xdotool   # tests/a11y: a private bus, the AT-SPI registry, its reader
 )
 # tools/setup.sh --packaging: also what building and checking the .deb needs (tools/package.sh,
 # tools/check-deb.sh); kept out of the test run.
