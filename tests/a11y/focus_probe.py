@@ -4,8 +4,8 @@ hears it: one line of JSON per focus gain, {"role": ..., "name": ..., "app": ...
 at once. The first line is {"ready": true}, written once the listener is registered. With
 --app, an application that took its first focus before its bridge learnt of the listener
 (the bridge sends events only once it knows someone listens) is read instead: the object
-where its focus rests (the same in three readings 200 ms apart) is reported as its first
-focus gain.
+where its focus rests (the innermost focused object, the same in three readings 200 ms
+apart) is reported as its first focus gain.
 
 Run it in the session whose AT-SPI bus the application uses (DBUS_SESSION_BUS_ADDRESS);
 it ends on SIGTERM or when its standard input closes.
@@ -59,10 +59,14 @@ def main():
             if app is None or app.name != options.app:
                 continue
             try:
-                found = pyatspi.utils.findDescendant(
+                # Qt marks every focus scope on the way to the focused control as focused too
+                # (the page stack, a layered pane): the control is the last of them in
+                # document order, the one inside all the others.
+                chain = pyatspi.utils.findAllDescendants(
                     app, lambda node: node is not None and node.getState().contains(pyatspi.STATE_FOCUSED))
             except Exception:  # the tree changed while being read: try again
                 return True
+            found = chain[-1] if chain else None
             seen = describe(found) if found is not None else None
             sightings.append(seen)
             if seen is not None and sightings[-3:] == [seen] * 3 and not heard:

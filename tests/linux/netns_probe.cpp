@@ -3,7 +3,10 @@
 //   ip <arguments>      runs iproute2 in this namespace: "ok", or "failed <exit code>"
 //   await <names> <ms>  waits until the monitor answers <names> (comma-separated):
 //                       "names <answer>" with its last answer, matching or not
-//   check <method>      asks the network-link plug-in: "names <answer>" or "error <what>"
+//   check <method> [<names> <ms>]
+//                       asks the network-link plug-in: "names <answer>" or "error <what>"; with
+//                       <names>, asks again until it answers them or <ms> pass (the plug-in
+//                       follows the links with a monitor of its own, which may lag this one)
 //   refresh             signs a session in from a cache file, refreshes it the way the home
 //                       screen's Refresh does and answers what the screen then shows:
 //                       "status <chip text> online <0|1> error <0|1>"
@@ -94,6 +97,16 @@ QString checkThroughPlugin(tavero::platform::PluginRegistry &registry, const QSt
     }
 }
 
+QString awaitThroughPlugin(tavero::platform::PluginRegistry &registry, const QString &method, const QString &wanted,
+                           int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const QString answer = checkThroughPlugin(registry, method);
+        if (answer == QStringLiteral("names ") + wanted || std::chrono::steady_clock::now() >= deadline) return answer;
+        QThread::msleep(5);
+    }
+}
+
 // A signed-in session whose service would be unreachable, refreshed through the home
 // screen's state with the real plug-in answering the link query. With no link there must be
 // no request: an attempted one would set the connection error (no desk is cached).
@@ -154,6 +167,10 @@ int main(int argc, char *argv[]) {
                 << Qt::endl;
         else if (verb == QLatin1String("refresh"))
             out << refreshThroughTheHomeScreen() << Qt::endl;
+        else if (verb == QLatin1String("check") && rest.contains(QLatin1Char(' ')))
+            out << awaitThroughPlugin(registry, rest.section(QLatin1Char(' '), 0, 0),
+                                      rest.section(QLatin1Char(' '), 1, 1), rest.section(QLatin1Char(' '), 2).toInt())
+                << Qt::endl;
         else if (verb == QLatin1String("check"))
             out << checkThroughPlugin(registry, rest) << Qt::endl;
         else

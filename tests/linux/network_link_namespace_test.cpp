@@ -35,6 +35,12 @@ protected:
         return m_session.send(QStringLiteral("check ") + QLatin1String(method)).toStdString();
     }
 
+    // The plug-in's own monitor follows the kernel on its own thread: wait for it as for ours.
+    std::string awaitThroughPlugin(const char *names) {
+        return m_session.send(QStringLiteral("check check %1 %2").arg(QLatin1String(names)).arg(followTimeoutMs))
+            .toStdString();
+    }
+
     // veth0 (10.254.0.1/30) and its peer veth1, both up: a wired link in software.
     void addWiredLink() {
         ASSERT_EQ(ip(QStringLiteral("link add veth0 type veth peer name veth1")), "ok");
@@ -48,13 +54,13 @@ protected:
 
 TEST_F(NetworkNamespaceTest, FreshNamespaceAnswersNone) {
     EXPECT_EQ(awaitNames("none"), "names none");
-    EXPECT_EQ(checkThroughPlugin("check"), "names none");
+    EXPECT_EQ(awaitThroughPlugin("none"), "names none");
 }
 
 TEST_F(NetworkNamespaceTest, AddressedVethAnswersEthernetThroughThePlugin) {
     ASSERT_NO_FATAL_FAILURE(addWiredLink());
     EXPECT_EQ(awaitNames("ethernet"), "names ethernet");
-    EXPECT_EQ(checkThroughPlugin("check"), "names ethernet");
+    EXPECT_EQ(awaitThroughPlugin("ethernet"), "names ethernet");
 }
 
 TEST_F(NetworkNamespaceTest, RefreshWithoutALinkMakesNoRequestAndShowsTheCachedDesk) {
