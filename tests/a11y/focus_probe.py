@@ -50,30 +50,52 @@ def main():
         print(json.dumps(seen, ensure_ascii=False), flush=True)
 
     sightings = []
+    notes = []
+
+    def note(text):
+        """Says on standard error how the reading goes, each change once: a test that hears
+        nothing prints why."""
+        if not notes or notes[-1] != text:
+            notes.append(text)
+            print("focus_probe: " + text, file=sys.stderr, flush=True)
+
+    def innermost_focused(root):
+        # Qt marks every focus scope on the way to the focused control as focused too (the
+        # page stack, a layered pane): the control is the last of them in document order, the
+        # one inside all the others. An object that cannot be read is passed over with what
+        # lies below it; it may be going away.
+        found = None
+        pending = [root]
+        while pending:
+            node = pending.pop()
+            try:
+                if node is not root and node.getState().contains(pyatspi.STATE_FOCUSED):
+                    found = node
+                children = [child for child in node if child is not None]
+            except Exception:
+                continue
+            pending.extend(reversed(children))
+        return found
 
     def focused_before_listening():
         if heard:
             return False
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None or app.name != options.app:
-                continue
-            try:
-                # Qt marks every focus scope on the way to the focused control as focused too
-                # (the page stack, a layered pane): the control is the last of them in
-                # document order, the one inside all the others.
-                chain = pyatspi.utils.findAllDescendants(
-                    app, lambda node: node is not None and node.getState().contains(pyatspi.STATE_FOCUSED))
-            except Exception:  # the tree changed while being read: try again
-                return True
-            found = chain[-1] if chain else None
-            seen = describe(found) if found is not None else None
-            sightings.append(seen)
-            if seen is not None and sightings[-3:] == [seen] * 3 and not heard:
-                on_focused(type("Event", (), {"detail1": 1, "source": found})())
-                return False
+        try:
+            apps = [app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == options.app]
+        except Exception as failure:
+            note("the desktop cannot be read: %s" % failure)
             return True
-        sightings.append(None)
+        if not apps:
+            note("no application named %s on the bus" % options.app)
+            sightings.append(None)
+            return True
+        found = innermost_focused(apps[0])
+        seen = describe(found) if found is not None else None
+        note("%s's focus rests on %s" % (options.app, seen) if seen else "nothing in %s has the focus" % options.app)
+        sightings.append(seen)
+        if seen is not None and sightings[-3:] == [seen] * 3:
+            on_focused(type("Event", (), {"detail1": 1, "source": found})())
+            return False
         return True
 
     pyatspi.Registry.registerEventListener(on_focused, "object:state-changed:focused")
