@@ -16,6 +16,7 @@
 //                    window's change frame to it)
 // Times are wall-clock, from the notification (or the action) to the frame's swap.
 #include "bench_desk.h"
+#include "core/job_threads.h"
 #include "screens/home/home_screen_state.h"
 #include "theme/theme.h"
 
@@ -114,9 +115,12 @@ public:
             view.update();
         });
     }
+    // Between two timed actions: the refresh ended, the documents it let go freed on the
+    // pool's threads (a person's next Ctrl+R comes seconds later, not within milliseconds).
     void settle() {
         if (m_refresh) test::waitFor(std::move(*m_refresh));
         m_refresh.reset();
+        JobThreads::shared().waitForDone();
         QEventLoop idle;
         QTimer::singleShot(30, &idle, &QEventLoop::quit);
         idle.exec();

@@ -122,6 +122,10 @@ void migrate(sqlite3 *db) {
         throw CacheFileTooNew("The local data was written by a newer version of Tavero, or by another program (file "
                               "version " +
                               std::to_string(version) + "); this version of Tavero reads version 1.");
+    // A desk of 100,000 bills is one value of 19 MB: in pages of 64 KiB (SQLite's largest)
+    // it is written in about half the time it takes in 4-KiB pages. The size is the file's
+    // own, so this sets it only in a file that is still empty; any SQLite reads either.
+    if (version == 0) execute(db, "PRAGMA page_size = 65536");
     execute(db, "BEGIN IMMEDIATE");
     try {
         if (version == 0)
@@ -280,6 +284,9 @@ struct LocalCache::Connection {
         try {
             if (rc != SQLITE_OK) fail(opened, "Could not open the local cache " + path);
             sqlite3_busy_timeout(opened, 5000); // another instance of the app may hold a write lock briefly
+            // A large value's pages stay in memory until its transaction commits, instead of
+            // being written out early, which costs a journal sync in the middle of the write.
+            execute(opened, "PRAGMA cache_spill = OFF");
             migrate(opened);
         } catch (...) {
             sqlite3_close_v2(opened);

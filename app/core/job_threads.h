@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QObject>
 #include <QThreadPool>
 
@@ -33,7 +35,7 @@ namespace tavero {
 // five keys). Both save a wake-up of a sleeping thread, the larger part of a small job's cost:
 // a small cache read, awaited in a row, takes about 13 µs with them and 90-100 µs without
 // (bench/cache_bench, 15 cores at load 4-7).
-class JobThreads {
+class TAVERO_APP_EXPORT JobThreads {
 public:
     enum class Pace { Ordinary, Quick };
 

@@ -1,9 +1,13 @@
 #include "core/json_text.h"
 
+#include "core/parallel_chunks.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,6 +52,10 @@ struct NotHandled {};
 // so far (no allocation); wider ones through a hash of the names, so that building stays
 // linear in the members.
 constexpr std::size_t linearSearchMembers = 16;
+
+// Arrays at least this long are built and freed by several threads, in chunks of this many.
+constexpr std::size_t parallelElements = 2048;
+constexpr std::size_t elementsPerChunk = 512;
 
 // Builds the document from nlohmann's parser's events, as its own builder does (a repeated
 // name keeps its first place and takes the last value), but finds the members of a wide
@@ -162,7 +170,12 @@ public:
             const simdjson::dom::array items = value.get_array().value_unsafe();
             out = Json(Json::value_t::array);
             auto &list = out.get_ref<Json::array_t &>();
-            list.reserve(items.size());
+            const std::size_t count = items.size();
+            if (count >= parallelElements) {
+                buildInParallel(items, count, list, depth);
+                return;
+            }
+            list.reserve(count);
             for (const simdjson::dom::element item : items)
                 build(item, list.emplace_back(), depth);
             return;
@@ -202,6 +215,22 @@ public:
     }
 
 private:
+    // A long array (a desk's bills or tickets) is built by several threads, each element in
+    // its own place: building the document, one allocation per value, takes several times
+    // as long as simdjson's parse, and the elements do not depend on each other.
+    static void buildInParallel(simdjson::dom::array items, std::size_t count, Json::array_t &list, int depth) {
+        std::vector<simdjson::dom::element> elements;
+        elements.reserve(count);
+        for (const simdjson::dom::element item : items)
+            elements.push_back(item);
+        list.resize(elements.size());
+        forEachChunk(elements.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
+            DocumentBuilder builder;
+            for (std::size_t i = first; i < end; ++i)
+                builder.build(elements[i], list[i], depth);
+        });
+    }
+
     void buildObject(simdjson::dom::object members, Json &out, int depth) {
         out = Json(Json::value_t::object);
         auto &map = out.get_ref<Json::object_t &>();
@@ -240,19 +269,77 @@ private:
 
 } // namespace
 
-Json parseJsonText(std::string_view text) {
-    // A parser per text: its buffers are several times the text's size, too much to keep
-    // between the replies of a large desk.
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS) {
-        try {
-            Json document;
-            DocumentBuilder().build(root, document, 0);
-            return document;
-        } catch (const NotHandled &) {
+void freeInParallel(Json &document) {
+    // Only objects are searched for long arrays: a document's long arrays hang from its
+    // members (a desk's bills), and the search stays at the few values above them.
+    std::vector<Json *> pending{&document};
+    while (!pending.empty()) {
+        Json &value = *pending.back();
+        pending.pop_back();
+        if (value.is_object()) {
+            for (auto &member : value.get_ref<Json::object_t &>())
+                if (member.second.is_structured()) pending.push_back(&member.second);
+        } else if (value.is_array() && value.size() >= parallelElements) {
+            auto &list = value.get_ref<Json::array_t &>();
+            forEachChunk(list.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i)
+                    list[i] = Json();
+            });
         }
     }
+    document = Json();
+}
+
+std::shared_ptr<const Json> sharedDocument(Json document) {
+    // Made writable and shared read-only, so that the last holder may take it apart.
+    return {new Json(std::move(document)), [](const Json *shared) {
+                auto *owned = const_cast<Json *>(shared);
+                freeInParallel(*owned);
+                delete owned;
+            }};
+}
+
+namespace {
+
+// simdjson's document from `text` through `parser`, then the ordered document from that;
+// nothing when simdjson refuses the text or cannot represent it as nlohmann would.
+std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text) {
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
+    try {
+        Json document;
+        DocumentBuilder().build(root, document, 0);
+        return document;
+    } catch (const NotHandled &) {
+        return std::nullopt;
+    }
+}
+
+// One parser is kept for texts up to this size, its buffers (several times the text) reused:
+// making them anew costs more than parsing a small value, and faulting in fresh ones for a
+// desk of 10,000 bills (2 MB) takes longer than its parse. Larger texts get a parser of their
+// own, whose buffers go with it: keeping them would keep a desk of 100,000 bills' hundred MB.
+constexpr std::size_t keptParserTextBytes = 4 * 1024 * 1024;
+
+std::mutex keptParserInUse;
+simdjson::dom::parser &keptParser() {
+    static simdjson::dom::parser parser;
+    return parser;
+}
+
+} // namespace
+
+Json parseJsonText(std::string_view text) {
+    std::optional<Json> document;
+    std::unique_lock kept(keptParserInUse, std::defer_lock);
+    if (text.size() <= keptParserTextBytes && kept.try_lock()) {
+        document = parseThrough(keptParser(), text);
+        kept.unlock();
+    } else {
+        simdjson::dom::parser own; // the kept one is busy on another thread, or too small
+        document = parseThrough(own, text);
+    }
+    if (document) return std::move(*document);
     return parseExactly(text);
 }
 

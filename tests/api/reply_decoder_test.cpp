@@ -6,9 +6,12 @@
 #include <ctime>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tavero {
 namespace {
@@ -158,6 +161,19 @@ std::string wideObject(int members, const std::string &tail = {}) {
 
 std::string nested(int depth) { return std::string(depth - 1, '[') + std::string(depth - 1, ']'); }
 
+// An array of `count` bills, long enough to be built by several threads, with `odd` as the
+// element at `at`: the thread that builds it meets it in the middle of its share.
+std::string longArray(int count, int at = -1, const std::string &odd = {}) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ",";
+        text += i == at ? odd
+                        : R"({"id":"B)" + std::to_string(i) + R"(","table":")" + std::to_string(i % 40) +
+                              R"(","amount":)" + std::to_string(i * 7 % 1000) + ".5" + R"(,"items":[1,2,3],"paid":false})";
+    }
+    return text + "]";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyParseTest,
     ::testing::Values(
@@ -184,7 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MissingValue", R"({"a":})", true}, ParseCase{"TrailingText", R"({} x)", true},
         ParseCase{"TwoDocuments", R"({}{})", true},
         ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true}, ParseCase{"Depth256", nested(256)},
-        ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}),
+        ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"},
+        ParseCase{"LongArray", longArray(9000)},
+        ParseCase{"LongArrayWithANegativeZeroLate", longArray(9000, 7001, R"({"amount":-0})")},
+        ParseCase{"LongArrayWithARepeatedNameLate", longArray(9000, 6500, R"({"a":1,"b":[2],"a":{"c":3}})")},
+        ParseCase{"LongArrayWithAnErrorLate", longArray(9000, 8999, R"({"a":1,})")},
+        ParseCase{"LongArraysInLongArrays", "[" + longArray(3000) + "," + longArray(2500, 2100, "-0") + "]"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
@@ -203,6 +224,37 @@ TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
         EXPECT_STREQ(failure.what(), "The reply is nested too deeply to read.");
     }
     EXPECT_THROW(decodeReply(200, QByteArray("application/json"), reply(maxJsonDepth + 1)), FormatFailure);
+    // Also where one element of a long array is too deep, built on another thread.
+    try {
+        (void)decodeReply(200, QByteArray("application/json"),
+                          QByteArray::fromStdString(R"({"v":)" + longArray(9000, 5000, nested(maxJsonDepth)) + "}"));
+        ADD_FAILURE() << "a long array with an element nested too deep was read";
+    } catch (const FormatFailure &failure) {
+        EXPECT_STREQ(failure.what(), "The reply is nested too deeply to read.");
+    }
+}
+
+// Replies are decoded on the exchanges' threads, any number at once: each gets its own
+// document, whatever the others decode meanwhile.
+TEST(ReplyThreadsTest, RepliesDecodedAtOnceOnSeveralThreadsEachGiveTheirOwnDocument) {
+    std::vector<QByteArray> bodies;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string text = i % 2 ? R"({"n":)" + std::to_string(i) + R"(,"s":"reply )" + std::to_string(i) + "\"}"
+                                       : R"({"bills":)" + longArray(2500 + i) + "}";
+        bodies.push_back(QByteArray::fromStdString(text));
+        expected.push_back(Json::parse(text).dump());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < bodies.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 30; ++round)
+                if (decodeReply(200, QByteArray("application/json"), bodies[t]).dump() != expected[t]) ++wrong;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
