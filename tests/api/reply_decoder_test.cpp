@@ -167,9 +167,10 @@ std::string longArray(int count, int at = -1, const std::string &odd = {}) {
     std::string text = "[";
     for (int i = 0; i < count; ++i) {
         if (i) text += ",";
-        text += i == at ? odd
-                        : R"({"id":"B)" + std::to_string(i) + R"(","table":")" + std::to_string(i % 40) +
-                              R"(","amount":)" + std::to_string(i * 7 % 1000) + ".5" + R"(,"items":[1,2,3],"paid":false})";
+        text += i == at
+                    ? odd
+                    : R"({"id":"B)" + std::to_string(i) + R"(","table":")" + std::to_string(i % 40) + R"(","amount":)" +
+                          std::to_string(i * 7 % 1000) + ".5" + R"(,"items":[1,2,3],"paid":false})";
     }
     return text + "]";
 }
@@ -200,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MissingValue", R"({"a":})", true}, ParseCase{"TrailingText", R"({} x)", true},
         ParseCase{"TwoDocuments", R"({}{})", true},
         ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true}, ParseCase{"Depth256", nested(256)},
-        ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"},
-        ParseCase{"LongArray", longArray(9000)},
+        ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}, ParseCase{"LongArray", longArray(9000)},
         ParseCase{"LongArrayWithANegativeZeroLate", longArray(9000, 7001, R"({"amount":-0})")},
         ParseCase{"LongArrayWithARepeatedNameLate", longArray(9000, 6500, R"({"a":1,"b":[2],"a":{"c":3}})")},
         ParseCase{"LongArrayWithAnErrorLate", longArray(9000, 8999, R"({"a":1,})")},
