@@ -319,7 +319,7 @@ std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view
 // making them anew costs more than parsing a small value, and faulting in fresh ones for a
 // desk of 10,000 bills (2 MB) takes longer than its parse. Larger texts get a parser of their
 // own, whose buffers go with it: keeping them would keep a desk of 100,000 bills' hundred MB.
-constexpr std::size_t keptParserTextBytes = 4 * 1024 * 1024;
+constexpr std::size_t keptParserTextBytes = std::size_t{4} << 20;
 
 std::mutex keptParserInUse;
 simdjson::dom::parser &keptParser() {
