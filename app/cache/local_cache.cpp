@@ -284,9 +284,6 @@ struct LocalCache::Connection {
         try {
             if (rc != SQLITE_OK) fail(opened, "Could not open the local cache " + path);
             sqlite3_busy_timeout(opened, 5000); // another instance of the app may hold a write lock briefly
-            // A large value's pages stay in memory until its transaction commits, instead of
-            // being written out early, which costs a journal sync in the middle of the write.
-            execute(opened, "PRAGMA cache_spill = OFF");
             migrate(opened);
         } catch (...) {
             sqlite3_close_v2(opened);

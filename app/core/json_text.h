@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/app_export.h"
 #include "core/failures.h"
 #include "core/json.h"
 
-#include <memory>
 #include <string_view>
 
 namespace tavero {
@@ -31,12 +29,5 @@ public:
 // identically goes to nlohmann's parser, whose verdict is the rule. Nothing recurses deeper
 // than maxJsonDepth, whatever the text.
 [[nodiscard]] Json parseJsonText(std::string_view text);
-
-// Empties `document`, the elements of its long arrays freed by several threads: a desk of
-// 100,000 bills is a million allocations, which one thread takes about 0.1 s to free.
-TAVERO_APP_EXPORT void freeInParallel(Json &document);
-
-// `document`, shared read-only; whoever lets go of it last frees it with freeInParallel.
-[[nodiscard]] TAVERO_APP_EXPORT std::shared_ptr<const Json> sharedDocument(Json document);
 
 } // namespace tavero
