@@ -285,6 +285,14 @@ struct LocalCache::Connection {
             if (rc != SQLITE_OK) fail(opened, "Could not open the local cache " + path);
             sqlite3_busy_timeout(opened, 5000); // another instance of the app may hold a write lock briefly
             migrate(opened);
+            // Writes go to a write-ahead log beside the file (its -wal, with its -shm index,
+            // both private like the file), synced when the log is copied back into the file
+            // rather than at every commit: a refresh's commit no longer waits for the disk
+            // (about 10 ms of Ctrl+R's wait at 10,000 bills). A crash of the app loses nothing
+            // committed; a power cut may lose the last refreshes, and the file still holds
+            // whole values, the old or the new. Set only in a file this version reads (above).
+            execute(opened, "PRAGMA journal_mode = WAL");
+            execute(opened, "PRAGMA synchronous = NORMAL");
         } catch (...) {
             sqlite3_close_v2(opened);
             throw;

@@ -226,8 +226,8 @@ TEST(CacheKillTest, AKilledWriterLeavesEveryKeyWithItsOldOrNewValue) {
     LocalCache::initDesktop();
     LocalCache cache(file);
     ASSERT_TRUE(test::waitFor(cache.getJson(QStringLiteral("dashboard"))).has_value());
-    std::printf("cache kill test: %d kills in the write loop, %d left a journal behind (killed mid-write)\n", kills,
-                midWrite);
+    std::printf("cache kill test: %d kills in the write loop, %d left a journal or write-ahead log beside the file\n",
+                kills, midWrite);
 }
 
 TEST(CacheKillTest, AKillDuringTheFirstOpeningLeavesAFileThatOpens) {

@@ -466,7 +466,8 @@ TEST_P(CachePlaceTest, TheCacheChangesNothingThatIsNotItsOwn) {
         EXPECT_THROW(test::waitFor(cache->put(QStringLiteral("token"), "secret-token")), CachePlaceRefused);
         EXPECT_THROW(test::waitFor(cache->getString(QStringLiteral("token"))), CachePlaceRefused);
         EXPECT_EQ(stateOf(target), before); // mode, owner, content and existence
-        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+        for (const char *log : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(target + QLatin1String(log))) << log;
         return;
     }
     test::waitFor(cache->put(QStringLiteral("token"), "secret-token"));
@@ -474,8 +475,10 @@ TEST_P(CachePlaceTest, TheCacheChangesNothingThatIsNotItsOwn) {
     EXPECT_TRUE(QFileInfo(QDir(root.path()).filePath("data")).isSymLink());
     const PlaceState folder = stateOf(target);
     EXPECT_EQ(folder.mode, 0700u); // the user's own folder is made private
-    EXPECT_EQ(folder.content, "tavero_local.db");
-    EXPECT_EQ(stateOf(target + QStringLiteral("/tavero_local.db")).mode, 0600u);
+    // The file and, while it is open, its write-ahead log and the log's index: all private.
+    EXPECT_EQ(folder.content, "tavero_local.db\ntavero_local.db-shm\ntavero_local.db-wal");
+    for (const char *file : {"/tavero_local.db", "/tavero_local.db-shm", "/tavero_local.db-wal"})
+        EXPECT_EQ(stateOf(target + QLatin1String(file)).mode, 0600u) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, CachePlaceTest, ::testing::ValuesIn(placeCases),
