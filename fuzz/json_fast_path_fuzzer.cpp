@@ -4,7 +4,8 @@
 // order and repeated-name rule), or both refuse (nlohmann's parser stops reading at a NUL
 // byte, which JSON text never holds: such a text is refused); the decoding also refuses a leading
 // byte-order mark and a value nested deeper than maxJsonDepth, and a value that is not an
-// object is a type failure. The shared parser the cache uses is held to the same rule.
+// object is a type failure. The shared parser the cache uses is held to the same rule, and a
+// text it takes for its value's compact dump (stored as it came) is exactly that dump.
 #include "api/reply_decoder.h"
 #include "core/failures.h"
 #include "core/json_text.h"
@@ -75,10 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The shared parser: nlohmann's value, or a refusal exactly where nlohmann refuses or the
     // value is too deep.
     try {
-        const Json parsed = parseJsonText(text);
+        bool namesDistinct = false;
+        const Json parsed = parseJsonText(text, &namesDistinct);
         check(judged.has_value(), "the parser accepts only what nlohmann accepts", text);
         check(!tooDeep, "the parser refuses a value nested too deeply", text);
         check(identical(parsed, *judged), "the parser builds nlohmann's value", parsed.dump() + "\n" + judged->dump());
+        // A text the cache would store as it came is exactly what the value's dump writes.
+        if (namesDistinct && isDumpOfItsValue(text))
+            check(parsed.dump() == text, "a text taken for its value's dump is that dump", parsed.dump() + "\n" + text);
     } catch (const JsonTextRefused &refused) {
         check(!judged || tooDeep, "the parser refuses only what nlohmann refuses, or what is too deep",
               std::string(refused.what()) + "\n" + text);

@@ -18,9 +18,9 @@ const char *const notUtf8 = "The reply is not valid UTF-8.";
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
 // The reply's JSON text as a document, refused in the reply's own words.
-Json parseReplyText(std::string_view text) {
+Json parseReplyText(std::string_view text, bool *namesDistinct) {
     try {
-        return parseJsonText(text);
+        return parseJsonText(text, namesDistinct);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
@@ -45,7 +45,9 @@ std::string decodeText(const QByteArray &body, Charset charset) {
     return QString::fromLatin1(body).toStdString();
 }
 
-Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+namespace {
+
+DecodedReply decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body, bool keepText) {
     const Charset charset = charsetOfContentType(contentType);
     // UTF-8 and US-ASCII bodies are parsed in place once checked; Latin-1 ones are first
     // turned into UTF-8 text.
@@ -66,10 +68,14 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
         // A parser might skip a leading byte-order mark; the reply must be JSON text and
         // nothing else, so a mark is refused like any other stray character.
         if (text.starts_with(utf8ByteOrderMark)) throw FormatFailure(notJson);
-        document = parseReplyText(text);
+        bool namesDistinct = false;
+        document = parseReplyText(text, keepText ? &namesDistinct : nullptr);
         if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
+        // The body is the text itself unless it was Latin-1.
+        if (status < 400 && keepText && namesDistinct && !latin1Text && isDumpOfItsValue(text))
+            return {std::move(document), body};
     }
-    if (status < 400) return document;
+    if (status < 400) return {std::move(document), {}};
 
     QString message = QStringLiteral("Something went wrong (%1).").arg(status);
     if (const auto it = document.find("error"); it != document.end() && !it->is_null()) {
@@ -77,6 +83,16 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
         message = QString::fromStdString(it->get_ref<const std::string &>());
     }
     throw ApiException(message, status);
+}
+
+} // namespace
+
+Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+    return decode(status, contentType, body, false).document;
+}
+
+DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+    return decode(status, contentType, body, true);
 }
 
 } // namespace tavero

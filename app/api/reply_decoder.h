@@ -22,6 +22,18 @@ namespace tavero {
 [[nodiscard]] TAVERO_APP_EXPORT Json decodeReply(int status, const std::optional<QByteArray> &contentType,
                                                  const QByteArray &body);
 
+// A reply's object, with the body itself where that is already the compact text of the object
+// (isDumpOfItsValue), which the cache then stores as it came; empty otherwise.
+struct DecodedReply {
+    Json document;
+    QByteArray compactText;
+};
+
+// As decodeReply, also keeping the body where it is the object's compact text.
+[[nodiscard]] TAVERO_APP_EXPORT DecodedReply decodeReplyKeepingText(int status,
+                                                                    const std::optional<QByteArray> &contentType,
+                                                                    const QByteArray &body);
+
 // The body as UTF-8 text, decoded strictly in the given character set.
 [[nodiscard]] std::string decodeText(const QByteArray &body, Charset charset);
 

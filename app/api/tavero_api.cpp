@@ -34,13 +34,13 @@ public:
     // Performs the exchange and decodes its reply, both on a worker thread: the UI thread
     // neither waits for the network nor parses a large dashboard. The decoded reply is moved
     // to the awaiting coroutine, never copied.
-    auto start(ApiEndpoint endpoint, HttpsRequest request) {
+    template <typename Decode> auto start(ApiEndpoint endpoint, HttpsRequest request, Decode decode) {
         const auto deadline = std::chrono::steady_clock::now() + endpoint.timeLimit;
-        return m_threads.run(
-            [endpoint = std::move(endpoint), request = std::move(request), deadline, abandon = currentAbandonFlag()] {
-                const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
-                return decodeReply(reply.status, reply.contentType, reply.body);
-            });
+        return m_threads.run([endpoint = std::move(endpoint), request = std::move(request), deadline,
+                              abandon = currentAbandonFlag(), decode] {
+            const HttpsReply reply = performHttpsExchange(endpoint, request, deadline, *abandon);
+            return decode(reply.status, reply.contentType, reply.body);
+        });
     }
 
     // Sets the flag of every exchange started so far; later ones get a flag of their own.
@@ -67,7 +67,14 @@ private:
 // may be replaced while it runs.
 QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path, Headers headers, QByteArray body) {
     auto running = ExchangeThreads::instance().start(
-        std::move(endpoint), HttpsRequest{std::move(method), std::move(path), std::move(headers), std::move(body)});
+        std::move(endpoint), HttpsRequest{std::move(method), std::move(path), std::move(headers), std::move(body)},
+        decodeReply);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<DecodedReply> getKeepingText(ApiEndpoint endpoint, QString path, Headers headers) {
+    auto running = ExchangeThreads::instance().start(
+        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}}, decodeReplyKeepingText);
     co_return co_await std::move(running);
 }
 
@@ -105,6 +112,10 @@ QCoro::Task<Json> TaveroApi::post(const QString &path, const Json &body) const {
 }
 
 QCoro::Task<Json> TaveroApi::dashboard() const { return get(QStringLiteral("/api/native/dashboard")); }
+
+QCoro::Task<DecodedReply> TaveroApi::dashboardKeepingText() const {
+    return getKeepingText(m_endpoint, QStringLiteral("/api/native/dashboard"), headers());
+}
 
 QCoro::Task<Json> TaveroApi::me() const { return get(QStringLiteral("/api/native/me")); }
 

@@ -3,6 +3,7 @@
 #include "core/app_export.h"
 
 #include "api/api_endpoint.h"
+#include "api/reply_decoder.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] const ApiEndpoint &endpoint() const { return m_endpoint; }
 
     QCoro::Task<Json> dashboard() const;
+    // The dashboard, with its body where that is already the compact text the cache stores.
+    QCoro::Task<DecodedReply> dashboardKeepingText() const;
     QCoro::Task<Json> me() const;
     QCoro::Task<Json> login(const QString &email, const QString &password) const;
     QCoro::Task<Json> sendOtp(const QString &intent, const QString &phone) const;

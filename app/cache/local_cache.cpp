@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavero {
 namespace {
@@ -56,7 +59,7 @@ public:
             fail(m_db, "Could not bind a cache value");
     }
     // The same without a copy: `text` must outlive the statement's use.
-    void bindTextUncopied(int index, const std::string &text) {
+    void bindTextUncopied(int index, std::string_view text) {
         if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) !=
             SQLITE_OK)
             fail(m_db, "Could not bind a cache value");
@@ -484,9 +487,16 @@ QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
         sqlite3 *db = connection->open(*path);
         // Every text is ready before the transaction starts, so it holds the file's lock
         // only for the statements.
-        std::vector<std::string> texts(changes.size());
-        for (std::size_t i = 0; i < changes.size(); ++i)
-            if (changes[i].value) texts[i] = compactText(*changes[i].value);
+        std::vector<std::string> written(changes.size());
+        std::vector<std::string_view> texts(changes.size());
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (!changes[i].value) continue;
+            if (changes[i].text.isEmpty())
+                texts[i] = written[i] = compactText(*changes[i].value);
+            else
+                texts[i] = std::string_view(changes[i].text.constData(),
+                                            static_cast<std::size_t>(changes[i].text.size()));
+        }
         const std::int64_t now = nowInMilliseconds();
         WriteTransaction transaction(db);
         for (std::size_t i = 0; i < changes.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -71,6 +72,9 @@ public:
     struct Change {
         QString key;
         std::shared_ptr<const Json> value;
+        // The value's compact text, when the caller has it already (a reply that came so):
+        // stored as it is instead of being written out again. Empty: written from the value.
+        QByteArray text = {};
     };
     // Makes the changes in the order given, each finished before the next starts, in one
     // transaction: a reader, and the file after a crash, sees all of them or none. Values are

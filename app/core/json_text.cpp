@@ -5,7 +5,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -158,6 +160,9 @@ Json parseExactly(std::string_view text) {
 // ends up, arrays and objects reserved at their final size.
 class DocumentBuilder {
 public:
+    // `repeatedName` is set when an object repeats a name; the builders of one text share it.
+    explicit DocumentBuilder(std::atomic<bool> &repeatedName) : m_repeatedName(repeatedName) {}
+
     void build(simdjson::dom::element value, Json &out, int depth) {
         using Type = simdjson::dom::element_type;
         switch (value.type()) {
@@ -218,14 +223,14 @@ private:
     // A long array (a desk's bills or tickets) is built by several threads, each element in
     // its own place: building the document, one allocation per value, takes several times
     // as long as simdjson's parse, and the elements do not depend on each other.
-    static void buildInParallel(simdjson::dom::array items, std::size_t count, Json::array_t &list, int depth) {
+    void buildInParallel(simdjson::dom::array items, std::size_t count, Json::array_t &list, int depth) {
         std::vector<simdjson::dom::element> elements;
         elements.reserve(count);
         for (const simdjson::dom::element item : items)
             elements.push_back(item);
         list.resize(elements.size());
         forEachChunk(elements.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
-            DocumentBuilder builder;
+            DocumentBuilder builder(m_repeatedName);
             for (std::size_t i = first; i < end; ++i)
                 builder.build(elements[i], list[i], depth);
         });
@@ -241,6 +246,7 @@ private:
                 const std::string_view key = field.key;
                 const auto found = std::find_if(map.begin(), map.end(),
                                                 [&](const auto &entry) { return entry.first == key; });
+                if (found != map.end()) m_repeatedName.store(true, std::memory_order_relaxed);
                 build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
             }
             return;
@@ -251,6 +257,7 @@ private:
         for (const simdjson::dom::key_value_pair field : members) {
             const std::string_view key = field.key;
             const auto [place, isNew] = places.try_emplace(key, map.size());
+            if (!isNew) m_repeatedName.store(true, std::memory_order_relaxed);
             build(field.value,
                   isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
                   depth);
@@ -265,6 +272,8 @@ private:
                           std::forward_as_tuple())
             .second;
     }
+
+    std::atomic<bool> &m_repeatedName;
 };
 
 } // namespace
@@ -273,12 +282,14 @@ namespace {
 
 // simdjson's document from `text` through `parser`, then the ordered document from that;
 // nothing when simdjson refuses the text or cannot represent it as nlohmann would.
-std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text) {
+std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool *namesDistinct) {
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
     try {
         Json document;
-        DocumentBuilder().build(root, document, 0);
+        std::atomic<bool> repeatedName{false};
+        DocumentBuilder(repeatedName).build(root, document, 0);
+        if (namesDistinct) *namesDistinct = !repeatedName.load();
         return document;
     } catch (const NotHandled &) {
         return std::nullopt;
@@ -299,18 +310,53 @@ simdjson::dom::parser &keptParser() {
 
 } // namespace
 
-Json parseJsonText(std::string_view text) {
+Json parseJsonText(std::string_view text, bool *namesDistinct) {
+    if (namesDistinct) *namesDistinct = false;
     std::optional<Json> document;
     std::unique_lock kept(keptParserInUse, std::defer_lock);
     if (text.size() <= keptParserTextBytes && kept.try_lock()) {
-        document = parseThrough(keptParser(), text);
+        document = parseThrough(keptParser(), text, namesDistinct);
         kept.unlock();
     } else {
         simdjson::dom::parser own; // the kept one is busy on another thread, or too small
-        document = parseThrough(own, text);
+        document = parseThrough(own, text, namesDistinct);
     }
     if (document) return std::move(*document);
+    if (namesDistinct) *namesDistinct = false;
     return parseExactly(text);
+}
+
+bool isDumpOfItsValue(std::string_view text) {
+    // Without a backslash, a string ends at the next quotation mark, and holds nothing that
+    // the dump escapes (a quotation mark, a backslash, a control character: the last is not
+    // JSON unescaped).
+    if (text.find('\\') != std::string_view::npos) return false;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (at < end) {
+        const char c = *at;
+        if (c == '"') {
+            const void *closing = std::memchr(at + 1, '"', static_cast<std::size_t>(end - at - 1));
+            if (!closing) return false;
+            at = static_cast<const char *>(closing) + 1;
+        } else if (c == '-' || isDigit(c)) {
+            // An integer of up to 18 digits is one nlohmann keeps as an integer and writes back
+            // as it stands; "-0" comes back as "0"; a fraction or an exponent in its own form.
+            const char *digits = c == '-' ? at + 1 : at;
+            at = digits;
+            while (at < end && isDigit(*at))
+                ++at;
+            const auto count = at - digits;
+            if (count == 0 || count > 18 || (c == '-' && count == 1 && *digits == '0')) return false;
+            if (at < end && (*at == '.' || *at == 'e' || *at == 'E')) return false;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            return false;
+        } else {
+            ++at; // a structural character, or a letter of true, false or null
+        }
+    }
+    return true;
 }
 
 } // namespace tavero

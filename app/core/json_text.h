@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_export.h"
 #include "core/failures.h"
 #include "core/json.h"
 
@@ -28,6 +29,16 @@ public:
 // maxJsonDepth. simdjson builds the value when it can; what it refuses or cannot represent
 // identically goes to nlohmann's parser, whose verdict is the rule. Nothing recurses deeper
 // than maxJsonDepth, whatever the text.
-[[nodiscard]] Json parseJsonText(std::string_view text);
+//
+// With `namesDistinct`, also says whether every object of the text had distinct names, as
+// far as the fast path knows (false where nlohmann's parser built the value).
+[[nodiscard]] Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr);
+
+// Whether `text`, read by parseJsonText with distinct names, is byte for byte what its value's
+// dump() writes, judged from its bytes alone and on the safe side: no whitespace between
+// tokens, no escape in any string, and only integers of up to 18 digits, none of them "-0"
+// (a text with any of these may still be one, and is then not recognised). A reply that is
+// already compact in this way is stored as it came, without writing it out again.
+[[nodiscard]] TAVERO_APP_EXPORT bool isDumpOfItsValue(std::string_view text);
 
 } // namespace tavero

@@ -165,8 +165,8 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     m_user = unlessUnchanged(m_user, shared(payloads::optionalObject(meReply, "user")));
     m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
-    Json dashboard = co_await stillCurrent(client, m_api.dashboard());
-    JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard)));
+    DecodedReply dashboard = co_await stillCurrent(client, m_api.dashboardKeepingText());
+    JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard.document)));
     JsonPtr fresh = m_dashboard;
     // Compared on a pool thread while the cache is written.
     QCoro::Task<bool> unchanged = sameContents(previous, fresh);
@@ -175,7 +175,7 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     std::vector<CacheWrite> writes{
         {QStringLiteral("user"), orEmptyObject(m_user)},
         {QStringLiteral("venue"), orEmptyObject(m_venue)},
-        {QStringLiteral("dashboard"), fresh},
+        {QStringLiteral("dashboard"), fresh, std::move(dashboard.compactText)},
         {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
     };
     try {

@@ -234,6 +234,61 @@ TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
     }
 }
 
+// `count` bills in the compact form, long enough to be built by several threads.
+std::string compactBills(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += (i ? R"(,{"id":"B)" : R"({"id":"B)") + std::to_string(i) + R"(","qty":)" + std::to_string(i % 7) +
+                R"(,"paid":false})";
+    return text + "]";
+}
+
+struct KeptTextCase {
+    const char *name;
+    std::string body;
+    bool kept; // the body is kept as the document's compact text
+    const char *contentType = "application/json";
+};
+
+// A reply already in the compact form the cache stores is kept to be stored as it came; any
+// doubt (whitespace, an escape, a number the dump writes otherwise, a repeated name, a body
+// that had to be decoded) leaves it to be written out from the document. What is kept is
+// always the document's dump.
+class KeptTextTest : public ::testing::TestWithParam<KeptTextCase> {};
+
+TEST_P(KeptTextTest, KeepsOnlyABodyThatIsItsDocumentsDump) {
+    const KeptTextCase &c = GetParam();
+    const QByteArray body = QByteArray::fromStdString(c.body);
+    const DecodedReply reply = decodeReplyKeepingText(200, QByteArray(c.contentType), body);
+    EXPECT_EQ(reply.document.dump(), decodeReply(200, QByteArray(c.contentType), body).dump());
+    if (c.kept) {
+        EXPECT_EQ(reply.compactText, body);
+        EXPECT_EQ(reply.document.dump(), c.body);
+    } else {
+        EXPECT_TRUE(reply.compactText.isEmpty()) << reply.compactText.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, KeptTextTest,
+    ::testing::Values(
+        KeptTextCase{"CompactDesk",
+                     R"({"stats":{"day":"Tue","orders":[{"table":"T1","qty":2,"due":-15,"paid":true,"note":null}],)"
+                     R"("kitchen":[],"x":{}},"big":123456789012345678,"zero":0})",
+                     true},
+        KeptTextCase{"TextsOutsideAscii", "{\"t\":\"\xE2\x82\xB9 \xC3\x97\"}", true},
+        KeptTextCase{"LongArray", R"({"bills":)" + compactBills(5000) + "}", true},
+        KeptTextCase{"SpaceBetweenTokens", R"({"a": 1})", false}, KeptTextCase{"NewlineAtTheEnd", "{\"a\":1}\n", false},
+        KeptTextCase{"EscapedNewline", R"({"a":"x\ny"})", false}, KeptTextCase{"EscapedSlash", R"({"a":"\/"})", false},
+        KeptTextCase{"Fraction", R"({"a":1.5})", false}, KeptTextCase{"Exponent", R"({"a":1e2})", false},
+        KeptTextCase{"NegativeZero", R"({"a":-0})", false},
+        KeptTextCase{"NineteenDigits", R"({"a":1234567890123456789})", false},
+        KeptTextCase{"RepeatedName", R"({"a":1,"b":2,"a":3})", false},
+        KeptTextCase{"RepeatedNameLateInALongArray", R"({"v":)" + longArray(9000, 8000, R"({"a":1,"a":2})") + "}",
+                     false},
+        KeptTextCase{"Latin1Body", R"({"a":"b"})", false, "application/json; charset=iso-8859-1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Replies are decoded on the exchanges' threads, any number at once: each gets its own
 // document, whatever the others decode meanwhile.
 TEST(ReplyThreadsTest, RepliesDecodedAtOnceOnSeveralThreadsEachGiveTheirOwnDocument) {

@@ -63,6 +63,19 @@ TEST_F(SessionTest, ARefreshThatFindsTheSameDeskKeepsTheDocumentsItHolds) {
     EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("dashboard")))->dump(), R"({"stats":{"billsToday":43}})");
 }
 
+// The stored desk is the compact text of the reply's document, whether the service sent it in
+// that form already (stored as it came) or not (written out).
+TEST_F(SessionTest, TheStoredDeskIsTheCompactTextOfTheReplyHoweverItWasSent) {
+    bootSignedIn();
+    for (const char *reply : {R"({"stats":{"day":"Tue","billsToday":43,"orders":[{"table":"T1"}]}})",
+                              "{ \"stats\" : {\"day\":\"T\\u00e9\", \"n\":1.50, \"n\":-0} }\n"}) {
+        server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                      {"/api/native/dashboard", ScriptedReply::json(200, reply)}});
+        test::waitFor(session().refresh());
+        EXPECT_EQ(cachedText("dashboard").value_or(QString()).toStdString(), Json::parse(reply).dump()) << reply;
+    }
+}
+
 TEST_F(SessionTest, RefreshWithoutALinkOnlyGoesOffline) {
     bootSignedIn();
     const auto dashboard = session().dashboard();
