@@ -32,10 +32,12 @@ template <typename Value> void freeAside(Value value) {
         if (value.size() < 1000) return;
     }
     JobThreads::shared().post([value = std::move(value)]() mutable {
-        value = Value();
+        runAtIdlePriority([&value] {
+            value = Value();
 #ifdef __GLIBC__
-        malloc_trim(0);
+            malloc_trim(0);
 #endif
+        });
     });
 }
 

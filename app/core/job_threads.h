@@ -3,6 +3,7 @@
 #include "core/app_export.h"
 
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -83,6 +84,20 @@ private:
     // Jobs queued and not yet started; briefly below zero when a job starts before it is counted.
     std::atomic<int> m_waiting{0};
 };
+
+// Runs `work` on this thread at idle priority, which yields to every thread with work that
+// someone waits for (the UI, the renderer's threads, a sync): for freeing that nobody awaits.
+template <typename Work> void runAtIdlePriority(Work &&work) {
+    QThread *const thread = QThread::currentThread();
+    thread->setPriority(QThread::IdlePriority);
+    try {
+        work();
+    } catch (...) {
+        thread->setPriority(QThread::NormalPriority);
+        throw;
+    }
+    thread->setPriority(QThread::NormalPriority);
+}
 
 template <typename Job> class JobThreads::Call {
     using Result = std::invoke_result_t<Job &>;

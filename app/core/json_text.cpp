@@ -1,6 +1,9 @@
 #include "core/json_text.h"
 
+#include "core/job_threads.h"
 #include "core/parallel_chunks.h"
+
+#include <QThread>
 
 #include <simdjson.h>
 
@@ -55,7 +58,7 @@ struct NotHandled {};
 // linear in the members.
 constexpr std::size_t linearSearchMembers = 16;
 
-// Arrays at least this long are built by several threads, in chunks of this many.
+// Arrays at least this long are built and freed by several threads, in chunks of this many.
 constexpr std::size_t parallelElements = 2048;
 constexpr std::size_t elementsPerChunk = 512;
 
@@ -277,6 +280,45 @@ private:
 };
 
 } // namespace
+
+void freeInParallel(Json &document) {
+    // Only objects are searched for long arrays: a document's long arrays hang from its
+    // members (a desk's bills), and the search stays at the few values above them.
+    std::vector<Json *> pending{&document};
+    while (!pending.empty()) {
+        Json &value = *pending.back();
+        pending.pop_back();
+        if (value.is_object()) {
+            for (auto &member : value.get_ref<Json::object_t &>())
+                if (member.second.is_structured()) pending.push_back(&member.second);
+        } else if (value.is_array() && value.size() >= parallelElements) {
+            auto &list = value.get_ref<Json::array_t &>();
+            const QThread *const caller = QThread::currentThread();
+            forEachChunk(list.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
+                const auto freeChunk = [&] {
+                    for (std::size_t i = first; i < end; ++i)
+                        list[i] = Json();
+                };
+                // The threads that help do so at idle priority: the caller may be waited for,
+                // its helpers never are.
+                if (QThread::currentThread() == caller)
+                    freeChunk();
+                else
+                    runAtIdlePriority(freeChunk);
+            });
+        }
+    }
+    document = Json();
+}
+
+std::shared_ptr<const Json> sharedDocument(Json document) {
+    // Made writable and shared read-only, so that the last holder may take it apart.
+    return {new Json(std::move(document)), [](const Json *shared) {
+                auto *owned = const_cast<Json *>(shared);
+                freeInParallel(*owned);
+                delete owned;
+            }};
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "core/failures.h"
 #include "core/json.h"
 
+#include <memory>
 #include <string_view>
 
 namespace tavero {
@@ -33,6 +34,14 @@ public:
 // With `namesDistinct`, also says whether every object of the text had distinct names, as
 // far as the fast path knows (false where nlohmann's parser built the value).
 [[nodiscard]] Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr);
+
+// Empties `document`, the elements of its long arrays freed by several threads: a desk of
+// 100,000 bills is a million allocations, which one thread takes about 0.1 s to free, and
+// more when other threads built them.
+TAVERO_APP_EXPORT void freeInParallel(Json &document);
+
+// `document`, shared read-only; whoever lets go of it last frees it with freeInParallel.
+[[nodiscard]] TAVERO_APP_EXPORT std::shared_ptr<const Json> sharedDocument(Json document);
 
 // Whether `text`, read by parseJsonText with distinct names, is byte for byte what its value's
 // dump() writes, judged from its bytes alone and on the safe side: no whitespace between

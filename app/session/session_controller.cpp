@@ -6,6 +6,7 @@
 #include "core/failures.h"
 #include "core/free_aside.h"
 #include "core/job_threads.h"
+#include "core/json_text.h"
 #include "platform/network_links.h"
 
 #include <type_traits>
@@ -18,7 +19,7 @@ const QString sessionExpired = QStringLiteral("Session expired. Log in again.");
 const QString codeLoginRefused = QStringLiteral("Could not sign in with that code.");
 
 SessionController::JsonPtr shared(std::optional<Json> value) {
-    return value ? std::make_shared<const Json>(std::move(*value)) : nullptr;
+    return value ? sharedDocument(std::move(*value)) : nullptr;
 }
 
 SessionController::JsonPtr orEmptyObject(const SessionController::JsonPtr &value) {
@@ -166,7 +167,7 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
     DecodedReply dashboard = co_await stillCurrent(client, m_api.dashboardKeepingText());
-    JsonPtr previous = std::exchange(m_dashboard, std::make_shared<const Json>(std::move(dashboard.document)));
+    JsonPtr previous = std::exchange(m_dashboard, sharedDocument(std::move(dashboard.document)));
     JsonPtr fresh = m_dashboard;
     // Compared on a pool thread while the cache is written.
     QCoro::Task<bool> unchanged = sameContents(previous, fresh);
