@@ -18,11 +18,11 @@ template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {}
 } // namespace detail
 
 // Drops `value`, and when that frees much (the last reference to a document, or a list of
-// a thousand rows or more) frees it on a pool thread instead: a desk of 100,000 bills takes
+// a thousand rows or more) frees it on an idle thread instead: a desk of 100,000 bills takes
 // about 0.1 s to free, and its rows milliseconds, which the UI thread need not spend. The
 // value must be reachable from nowhere else, so any thread may free it.
 //
-// The pool thread then hands the freed memory back to the system. glibc keeps freed memory
+// That thread then hands the freed memory back to the system. glibc keeps freed memory
 // in the arena of the thread that freed it, and documents are built, read and freed on
 // different threads: without this, each sync of a large desk leaves the process larger.
 template <typename Value> void freeAside(Value value) {
@@ -31,13 +31,11 @@ template <typename Value> void freeAside(Value value) {
     } else {
         if (value.size() < 1000) return;
     }
-    JobThreads::shared().post([value = std::move(value)]() mutable {
-        runAtIdlePriority([&value] {
-            value = Value();
+    JobThreads::idle().post([value = std::move(value)]() mutable {
+        value = Value();
 #ifdef __GLIBC__
-            malloc_trim(0);
+        malloc_trim(0);
 #endif
-        });
     });
 }
 

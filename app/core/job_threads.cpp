@@ -1,5 +1,11 @@
 #include "core/job_threads.h"
 
+#include <QThread>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <thread>
 
 namespace tavero {
@@ -20,6 +26,26 @@ JobThreads &JobThreads::shared() {
     // Never destroyed: jobs of the global pool may still run while the process ends.
     static auto *const threads = new JobThreads(SharedPool{});
     return *threads;
+}
+
+JobThreads::JobThreads(IdlePool) : m_ownPool(std::make_unique<QThreadPool>()), m_pool(m_ownPool.get()) {
+    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_atIdlePriority = true;
+}
+
+JobThreads &JobThreads::idle() {
+    // Never destroyed, as the global pool: what they free may be let go while the process ends.
+    static auto *const threads = new JobThreads(IdlePool{});
+    return *threads;
+}
+
+void JobThreads::lowerThisThreadToIdle() {
+#ifdef SCHED_IDLE
+    const sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle); // a hint: refused, the job still runs
+#else
+    QThread::currentThread()->setPriority(QThread::LowestPriority);
+#endif
 }
 
 void JobThreads::waitForDone() { m_pool->waitForDone(); }

@@ -3,7 +3,6 @@
 #include "core/app_export.h"
 
 #include <QObject>
-#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -48,6 +47,10 @@ public:
 
     // The threads of the process's global pool, for work of no particular owner.
     static JobThreads &shared();
+    // Threads at idle priority, for freeing that nobody waits for: they yield to every thread
+    // with work that someone does wait for (the UI, the renderer's threads, a sync). Without
+    // privileges a thread cannot raise its priority again, so these threads run nothing else.
+    static JobThreads &idle();
 
     template <typename Job> class Call;
 
@@ -55,6 +58,7 @@ public:
 
     template <typename Job> void post(Job job) {
         m_pool->start([this, job = std::optional<Job>(std::move(job))]() mutable {
+            if (m_atIdlePriority) lowerThisThreadToIdle();
             m_waiting.fetch_sub(1, std::memory_order_acq_rel);
             (*job)();
             job.reset(); // what it holds goes on this thread, before the next job
@@ -71,6 +75,9 @@ public:
 private:
     struct SharedPool {};
     explicit JobThreads(SharedPool);
+    struct IdlePool {};
+    explicit JobThreads(IdlePool);
+    static void lowerThisThreadToIdle();
 
     // Where a finished job resumes its caller: an object of the caller's thread.
     static QObject *resumerOfThisThread();
@@ -81,23 +88,10 @@ private:
     std::unique_ptr<QThreadPool> m_ownPool;
     QThreadPool *m_pool;
     Pace m_pace = Pace::Ordinary;
+    bool m_atIdlePriority = false;
     // Jobs queued and not yet started; briefly below zero when a job starts before it is counted.
     std::atomic<int> m_waiting{0};
 };
-
-// Runs `work` on this thread at idle priority, which yields to every thread with work that
-// someone waits for (the UI, the renderer's threads, a sync): for freeing that nobody awaits.
-template <typename Work> void runAtIdlePriority(Work &&work) {
-    QThread *const thread = QThread::currentThread();
-    thread->setPriority(QThread::IdlePriority);
-    try {
-        work();
-    } catch (...) {
-        thread->setPriority(QThread::NormalPriority);
-        throw;
-    }
-    thread->setPriority(QThread::NormalPriority);
-}
 
 template <typename Job> class JobThreads::Call {
     using Result = std::invoke_result_t<Job &>;

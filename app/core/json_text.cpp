@@ -3,8 +3,6 @@
 #include "core/job_threads.h"
 #include "core/parallel_chunks.h"
 
-#include <QThread>
-
 #include <simdjson.h>
 
 #include <algorithm>
@@ -293,19 +291,14 @@ void freeInParallel(Json &document) {
                 if (member.second.is_structured()) pending.push_back(&member.second);
         } else if (value.is_array() && value.size() >= parallelElements) {
             auto &list = value.get_ref<Json::array_t &>();
-            const QThread *const caller = QThread::currentThread();
-            forEachChunk(list.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
-                const auto freeChunk = [&] {
+            // The caller may be waited for; its helpers never are, so they are idle threads.
+            forEachChunk(
+                list.size(), elementsPerChunk,
+                [&](std::size_t first, std::size_t end) {
                     for (std::size_t i = first; i < end; ++i)
                         list[i] = Json();
-                };
-                // The threads that help do so at idle priority: the caller may be waited for,
-                // its helpers never are.
-                if (QThread::currentThread() == caller)
-                    freeChunk();
-                else
-                    runAtIdlePriority(freeChunk);
-            });
+                },
+                JobThreads::idle());
         }
     }
     document = Json();

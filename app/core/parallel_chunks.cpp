@@ -14,6 +14,11 @@
 namespace tavero {
 
 void forEachChunk(std::size_t count, std::size_t chunkSize, const std::function<void(std::size_t, std::size_t)> &work) {
+    forEachChunk(count, chunkSize, work, JobThreads::shared());
+}
+
+void forEachChunk(std::size_t count, std::size_t chunkSize, const std::function<void(std::size_t, std::size_t)> &work,
+                  JobThreads &threads) {
     if (count == 0) return;
     struct Shared {
         std::function<void(std::size_t, std::size_t)> work;
@@ -52,7 +57,7 @@ void forEachChunk(std::size_t count, std::size_t chunkSize, const std::function<
     const std::size_t helpers = std::min(chunks, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))) -
                                 1;
     for (std::size_t h = 0; h < helpers; ++h)
-        JobThreads::shared().post([shared] { shared->run(); });
+        threads.post([shared] { shared->run(); });
     shared->run();
     std::unique_lock lock(shared->mutex);
     shared->allDone.wait(lock, [&] { return shared->done == shared->chunks; });
