@@ -121,6 +121,7 @@ public:
         if (m_refresh) test::waitFor(std::move(*m_refresh));
         m_refresh.reset();
         JobThreads::shared().waitForDone();
+        JobThreads::idle().waitForDone();
         QEventLoop idle;
         QTimer::singleShot(30, &idle, &QEventLoop::quit);
         idle.exec();

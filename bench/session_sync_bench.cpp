@@ -10,6 +10,7 @@
 //                   service's two replies included) after the first and after the eleventh
 //                   (anon_first_mb, anon_last_mb, their ratio)
 #include "bench_desk.h"
+#include "core/job_threads.h"
 #include "screens/home/home_screen_state.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ double threadCpuMs() {
 // Once what is being freed aside has been freed.
 double anonymousMb() {
     QThreadPool::globalInstance()->waitForDone();
+    tavero::JobThreads::idle().waitForDone();
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0; // kB
