@@ -59,7 +59,23 @@ void JobThreads::lookOutForNext() const {
     // queue without sleeping, and the giver wakes no thread.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
     while (m_waiting.load(std::memory_order_acquire) <= 0 && std::chrono::steady_clock::now() < until)
+        pauseWhileWatching();
+}
+
+void JobThreads::pauseWhileWatching() {
+    // A pause of the core is far shorter than a yield, a system call that costs about a
+    // microsecond where nothing else waits to run; every few rounds the thread still yields,
+    // so that on a busy machine the watching gives way to the work being watched for.
+    thread_local unsigned rounds = 0;
+    if (++rounds % 64 == 0) {
         std::this_thread::yield();
+        return;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 QObject *JobThreads::resumerOfThisThread() {

@@ -84,6 +84,8 @@ private:
     [[nodiscard]] std::chrono::microseconds callerWatch() const;
     // On a quick thread, after a job: waits briefly for the next one to be given.
     void lookOutForNext() const;
+    // One round of watching for a quick job's end or the next quick job.
+    static void pauseWhileWatching();
 
     std::unique_ptr<QThreadPool> m_ownPool;
     QThreadPool *m_pool;
@@ -143,8 +145,10 @@ public:
         const auto watch = m_threads->callerWatch();
         if (watch.count() > 0) {
             const auto until = std::chrono::steady_clock::now() + watch;
-            while (std::chrono::steady_clock::now() < until)
+            while (std::chrono::steady_clock::now() < until) {
                 if (m_outcome->state.load(std::memory_order_acquire) == Outcome::Done) return false;
+                pauseWhileWatching();
+            }
         }
         int watched = Outcome::Watched;
         // Parked unless the job ended meanwhile: then there is nothing to wait for.
