@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace tavero;
 using tavero::fuzz::check;
@@ -88,6 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(!judged || tooDeep, "the parser refuses only what nlohmann refuses, or what is too deep",
               std::string(refused.what()) + "\n" + text);
     }
+
+    // The same text parsed where it lies, behind it bytes that would change any text they
+    // were part of: the same value or the same refusal.
+    std::vector<char> lying(text.begin(), text.end());
+    lying.insert(lying.end(), jsonTextPadding, '"');
+    std::optional<Json> inPlace;
+    try {
+        inPlace = parseJsonTextInPlace(std::string_view(lying.data(), text.size()));
+    } catch (const JsonTextRefused &) {
+    }
+    check(inPlace.has_value() == (judged && !tooDeep), "the parse in place accepts what the copy accepts", text);
+    if (inPlace) check(identical(*inPlace, *judged), "the parse in place builds nlohmann's value", text);
 
     // The reply decoding on the same bytes.
     const bool markFirst = std::string_view(text).starts_with("\xEF\xBB\xBF");

@@ -2,6 +2,7 @@
 
 #include "api/body_inflater.h"
 #include "core/failures.h"
+#include "core/json_text.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -128,6 +129,13 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
         if (hasConflictingLengths(transfer->curl)) return CURL_WRITEFUNC_ERROR; // reported as unreachable
         transfer->encoding = encodingOf(transfer->curl);
         if (transfer->encoding == BodyEncoding::Compressed) transfer->inflater = std::make_unique<BodyInflater>();
+        // A body of a declared length is read into room made for it once, with the room behind
+        // it that lets the decoder parse it where it lies.
+        curl_off_t length = -1;
+        if (transfer->encoding == BodyEncoding::Identity &&
+            curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            static_cast<std::size_t>(length) <= maxReplyBodyBytes)
+            transfer->body.reserve(static_cast<qsizetype>(static_cast<std::size_t>(length) + jsonTextPadding));
     }
     switch (transfer->encoding) {
     case BodyEncoding::Compressed:

@@ -17,10 +17,11 @@ const char *const notUtf8 = "The reply is not valid UTF-8.";
 
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
-// The reply's JSON text as a document, refused in the reply's own words.
-Json parseReplyText(std::string_view text, bool *namesDistinct) {
+// The reply's JSON text as a document, refused in the reply's own words. With `padded`, the
+// text is followed by jsonTextPadding readable bytes.
+Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct) {
     try {
-        return parseJsonText(text, namesDistinct);
+        return padded ? parseJsonTextInPlace(text, namesDistinct) : parseJsonText(text, namesDistinct);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
@@ -69,7 +70,9 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         // nothing else, so a mark is refused like any other stray character.
         if (text.starts_with(utf8ByteOrderMark)) throw FormatFailure(notJson);
         bool namesDistinct = false;
-        document = parseReplyText(text, keepText ? &namesDistinct : nullptr);
+        // A body read in whole has room behind it (see https_exchange), and is parsed in place.
+        const bool padded = !latin1Text && body.capacity() - body.size() >= static_cast<qsizetype>(jsonTextPadding);
+        document = parseReplyText(text, padded, keepText ? &namesDistinct : nullptr);
         if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
         // The body is the text itself unless it was Latin-1.
         if (status < 400 && keepText && namesDistinct && !latin1Text && isDumpOfItsValue(text))

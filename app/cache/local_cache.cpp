@@ -377,7 +377,14 @@ std::optional<std::string> readStoredText(Statement &select, const std::string &
     if (sqlite3_column_type(query->get(), valueColumn) != SQLITE_TEXT)
         throw TypeFailure("The cached value of \"" + key + "\" is not a text.");
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query->get(), valueColumn));
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query->get(), valueColumn)));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query->get(), valueColumn));
+    // A large text gets room behind it for the parser to read ahead, so that it is parsed where
+    // it lies; a small one stays within the string itself.
+    constexpr std::size_t largeText = 4096;
+    std::string stored;
+    if (size >= largeText) stored.reserve(size + jsonTextPadding);
+    stored.assign(text, size);
+    return stored;
 }
 
 // The column is named, so a table whose columns stand in another order reads the same.
@@ -389,7 +396,7 @@ constexpr const char *deleteSql = "DELETE FROM kv WHERE key = ?";
 // value nested deeper than the application reads is as unreadable as one that is not JSON.
 Json parseStored(const std::string &key, const std::string &text) {
     try {
-        return parseJsonText(text);
+        return text.capacity() - text.size() >= jsonTextPadding ? parseJsonTextInPlace(text) : parseJsonText(text);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure("The cached value of \"" + key + "\" " +
                             (refused.reason == JsonTextRefused::Reason::TooDeep ? "is nested too deeply to read."

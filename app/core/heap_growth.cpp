@@ -12,6 +12,8 @@
 // large blocks are freed; they are set where that movement ends (32 MiB, the largest it
 // reaches, and twice that), so that a reply's large buffers are reused from the heap as before
 // instead of being mapped and faulted in afresh on every refresh.
+#include <cstdlib> // defines __GLIBC__ where glibc is the C library
+
 #ifdef __GLIBC__
 #include <malloc.h>
 

@@ -317,9 +317,13 @@ namespace {
 
 // simdjson's document from `text` through `parser`, then the ordered document from that;
 // nothing when simdjson refuses the text or cannot represent it as nlohmann would.
-std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool *namesDistinct) {
+// With `padded`, the text is followed by jsonTextPadding readable bytes and is parsed where it
+// lies; otherwise the parser copies it into a padded buffer of its own first.
+std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool padded,
+                                 bool *namesDistinct) {
+    static_assert(jsonTextPadding >= simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
+    if (parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) return std::nullopt;
     try {
         Json document;
         std::atomic<bool> repeatedName{false};
@@ -343,22 +347,28 @@ simdjson::dom::parser &keptParser() {
     return parser;
 }
 
-} // namespace
-
-Json parseJsonText(std::string_view text, bool *namesDistinct) {
+Json parseText(std::string_view text, bool padded, bool *namesDistinct) {
     if (namesDistinct) *namesDistinct = false;
     std::optional<Json> document;
     std::unique_lock kept(keptParserInUse, std::defer_lock);
     if (text.size() <= keptParserTextBytes && kept.try_lock()) {
-        document = parseThrough(keptParser(), text, namesDistinct);
+        document = parseThrough(keptParser(), text, padded, namesDistinct);
         kept.unlock();
     } else {
         simdjson::dom::parser own; // the kept one is busy on another thread, or too small
-        document = parseThrough(own, text, namesDistinct);
+        document = parseThrough(own, text, padded, namesDistinct);
     }
     if (document) return std::move(*document);
     if (namesDistinct) *namesDistinct = false;
     return parseExactly(text);
+}
+
+} // namespace
+
+Json parseJsonText(std::string_view text, bool *namesDistinct) { return parseText(text, false, namesDistinct); }
+
+Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct) {
+    return parseText(paddedText, true, namesDistinct);
 }
 
 bool isDumpOfItsValue(std::string_view text) {

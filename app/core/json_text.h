@@ -4,6 +4,7 @@
 #include "core/failures.h"
 #include "core/json.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -34,6 +35,15 @@ public:
 // With `namesDistinct`, also says whether every object of the text had distinct names, as
 // far as the fast path knows (false where nlohmann's parser built the value).
 [[nodiscard]] Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr);
+
+// How many readable bytes must follow a text in memory for it to be parsed where it lies:
+// the parser reads ahead past the end (what those bytes hold does not change the result).
+inline constexpr std::size_t jsonTextPadding = 64;
+
+// As parseJsonText, for a text followed by jsonTextPadding readable bytes: parsed where it
+// lies, without the copy the parser otherwise makes first (19 MB for a desk of 100,000 bills,
+// faulted in afresh).
+[[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr);
 
 // Empties `document`, the elements of its long arrays freed by several threads: a desk of
 // 100,000 bills is a million allocations, which one thread takes about 0.1 s to free, and

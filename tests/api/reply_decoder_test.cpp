@@ -1,5 +1,6 @@
 #include "api/reply_decoder.h"
 #include "core/failures.h"
+#include "core/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,9 @@ struct ParseCase {
 // repeated member names, escapes, and texts that only look like JSON.
 class ReplyParseTest : public ::testing::TestWithParam<ParseCase> {};
 
+// Each text is decoded twice: from a body that holds just the text (the parser copies it),
+// and from one with room behind it, as the transport leaves a body (parsed where it lies),
+// that room holding bytes that would change the value of any text they were part of.
 TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
     const ParseCase &c = GetParam();
     const std::string text = c.whole ? c.member : R"({"v":)" + c.member + "}";
@@ -139,14 +143,25 @@ TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
         expected = Json::parse(text);
     } catch (const Json::exception &) {
     }
-    try {
-        const Json decoded = decodeReply(200, QByteArray("application/json"), QByteArray::fromStdString(text));
-        ASSERT_TRUE(expected.has_value()) << "accepted " << text;
-        EXPECT_EQ(decoded.dump(), expected->dump());
-        EXPECT_EQ(kindsOf(decoded), kindsOf(*expected));
-    } catch (const FormatFailure &failure) {
-        EXPECT_FALSE(expected.has_value()) << "refused " << text << ": " << failure.what();
-        EXPECT_STREQ(failure.what(), "The reply is not valid JSON.");
+    // What lies behind would end an unfinished number, or an unfinished string, and the object.
+    const auto roomy = [&](const std::string &behind) {
+        QByteArray body = QByteArray::fromStdString(text + behind + std::string(jsonTextPadding, ' '));
+        body.truncate(static_cast<qsizetype>(text.size()));
+        return body;
+    };
+    for (const QByteArray &body : {QByteArray::fromStdString(text), roomy("}"), roomy("\"}")}) {
+        SCOPED_TRACE(body.capacity() > body.size() ? "parsed in place" : "parsed from a copy");
+        if (body.capacity() > body.size())
+            ASSERT_GE(body.capacity() - body.size(), static_cast<qsizetype>(jsonTextPadding));
+        try {
+            const Json decoded = decodeReply(200, QByteArray("application/json"), body);
+            ASSERT_TRUE(expected.has_value()) << "accepted " << text;
+            EXPECT_EQ(decoded.dump(), expected->dump());
+            EXPECT_EQ(kindsOf(decoded), kindsOf(*expected));
+        } catch (const FormatFailure &failure) {
+            EXPECT_FALSE(expected.has_value()) << "refused " << text << ": " << failure.what();
+            EXPECT_STREQ(failure.what(), "The reply is not valid JSON.");
+        }
     }
 }
 
@@ -199,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ShortUnicodeEscape", R"("\u12")"}, ParseCase{"RawControlCharacter", "\"a\tb\""},
         ParseCase{"LongText", "\"" + std::string(5000, 'x') + "\""}, ParseCase{"TrailingComma", "[1,]"},
         ParseCase{"MissingValue", R"({"a":})", true}, ParseCase{"TrailingText", R"({} x)", true},
-        ParseCase{"TwoDocuments", R"({}{})", true},
+        ParseCase{"TwoDocuments", R"({}{})", true}, ParseCase{"EndsInANumber", R"({"a":12)", true},
+        ParseCase{"EndsInAString", R"({"a":"bc)", true}, ParseCase{"EndsInAnEscape", R"({"a":"b\)", true},
         ParseCase{"SurroundingWhitespace", " \t\r\n{\"a\" : [ 1 , 2 ] }\n", true}, ParseCase{"Depth256", nested(256)},
         ParseCase{"SingleQuotes", "'a'"}, ParseCase{"Comment", "1 /* c */"}, ParseCase{"LongArray", longArray(9000)},
         ParseCase{"LongArrayWithANegativeZeroLate", longArray(9000, 7001, R"({"amount":-0})")},
