@@ -2,6 +2,7 @@
 
 #include "cache/local_cache.h"
 #include "core/failures.h"
+#include "core/free_aside.h"
 #include "main/root_view.h"
 #include "main/screen_frame_marks.h"
 #include "main/type_ahead.h"
@@ -105,6 +106,11 @@ QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
                            adviceFor(failure, filePath));
     }
     QObject::disconnect(restoredSignedIn);
+    // Start-up frees much of what it allocated (compiling the screens, reading the desk), and
+    // glibc keeps freed memory resident unless asked: it goes back once the next frame is up.
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [] { returnFreedMemory(); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     showOnce();
     typeAhead->release();
 }

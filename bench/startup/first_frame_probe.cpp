@@ -32,6 +32,8 @@
 // so the app boots into the home screen. With --desk ENTRIES and --reference, each turn also
 // times simdjson's parse of the dashboard's cached text (parse_ms) and reports
 // reference_floor_ms: the reference's first swap plus that parse.
+#include "monotonic_clock.h"
+
 #include "cache/local_cache.h"
 #include "fixtures/desk_fixtures.h"
 #include "platform/application_identity.h"
@@ -65,11 +67,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::int64_t nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+using tavero::bench::nowNs;
 
 struct Swap {
     std::int64_t at;

@@ -13,6 +13,7 @@
 //   home_frame_ms     of that, the home screen's first frame: from the sync that first holds
 //                     the screen (when the app announces it) to its swap
 //   reference_ms      the reference command, start to exit
+#include "monotonic_clock.h"
 #include "support/x_typist.h"
 
 #include <QCoreApplication>
@@ -36,11 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::int64_t nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+using tavero::bench::nowNs;
 
 // The shim's log: one line per swap (at, size, hash) or announced screen (at, "screen", name).
 struct LogLine {

@@ -10,6 +10,8 @@
 // and the next swap is that frame.
 // With TAVERO_SWAP_FRAMES set to a directory, each new picture is also written there as
 // <nanoseconds>.ppm, to see what an unexpected frame shows.
+#include "monotonic_clock.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 
@@ -41,11 +43,7 @@ __attribute__((constructor)) void openLog() {
     frameDirectory = std::getenv("TAVERO_SWAP_FRAMES");
 }
 
-std::int64_t nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+using tavero::bench::nowNs;
 
 // A 64-bit multiply-xor hash over whole words: enough to tell two frames apart.
 std::uint64_t hashOf(const std::vector<std::uint64_t> &words) {
