@@ -135,7 +135,7 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
         if (transfer->encoding == BodyEncoding::Identity &&
             curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
             static_cast<std::size_t>(length) <= maxReplyBodyBytes)
-            transfer->body.reserve(static_cast<qsizetype>(static_cast<std::size_t>(length) + jsonTextPadding));
+            transfer->body.reserve(static_cast<qsizetype>(length) + static_cast<qsizetype>(jsonTextPadding));
     }
     switch (transfer->encoding) {
     case BodyEncoding::Compressed:

@@ -108,9 +108,11 @@ class SignInFieldsTest(unittest.TestCase):
         press_until_focused(desk, "Tab", "Create a restaurant account", "push button")
         desk.keys("Return")
         desk.wait_for(lambda: desk.find("text", "Your name"), what="the signup page")
-        phone = desk.find("text", "Mobile number")
-        self.assertIsNotNone(phone, desk.dump())
-        self.assertEqual(phone.description, "+91")
+        # While the signup page slides in, the login screen's own "Mobile number" still shows
+        # beside it; the signup page's is the one left once the slide has ended.
+        phones = desk.wait_for(lambda: (lambda found: found if len(found) == 1 else None)(
+            desk.find_all("text", "Mobile number")), what=lambda: "one phone field showing\n" + desk.dump())
+        self.assertEqual(phones[0].description, "+91")
         self.assertEqual(self.field("text", "Your name").description, "")
         press_until_focused(desk, "shift+Tab", "Email", "page tab")
         desk.keys("space")

@@ -151,8 +151,9 @@ TEST_P(ReplyParseTest, AgreesWithTheJsonLibrary) {
     };
     for (const QByteArray &body : {QByteArray::fromStdString(text), roomy("}"), roomy("\"}")}) {
         SCOPED_TRACE(body.capacity() > body.size() ? "parsed in place" : "parsed from a copy");
-        if (body.capacity() > body.size())
+        if (body.capacity() > body.size()) {
             ASSERT_GE(body.capacity() - body.size(), static_cast<qsizetype>(jsonTextPadding));
+        }
         try {
             const Json decoded = decodeReply(200, QByteArray("application/json"), body);
             ASSERT_TRUE(expected.has_value()) << "accepted " << text;
