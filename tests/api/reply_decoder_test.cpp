@@ -337,10 +337,11 @@ namespace {
 
 // Finding a repeated member name costs the same for each member, however wide the object,
 // also on the exact parser's path (which a "-0" anywhere takes): ten times the members take
-// about ten times as long (here 12 times), where a search through the members built so far
-// took a hundred times as long. The ratio holds in slow and sanitized builds alike; each
-// time is the thread's own CPU time, the least of five, so that neither other processes on
-// a loaded machine nor one stall can make it.
+// about ten times as long (here 15 times alone, up to 44 times with the whole suite running
+// beside it, when the wide object's few MB no longer stay in the shared cache), where a
+// search through the members built so far took 90 to 112 times as long. The ratio holds in
+// slow and sanitized builds alike; each time is the thread's own CPU time, the least of
+// five, so that neither other processes' time nor one stall can make it.
 TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlaceAndLastValue) {
     const auto body = [](int members, const std::string &tail) {
         return QByteArray::fromStdString(wideObject(members, R"(,"m7":"last")" + tail + R"(,"tail":true)"));
@@ -364,7 +365,7 @@ TEST(ReplyWidthTest, AWideObjectDecodesInLinearTimeAndARepeatedNameKeepsItsPlace
         const QByteArray wide = body(members, path);
         const qint64 narrow = fastestDecoding(body(members / 10, path));
         const qint64 tenTimesWider = fastestDecoding(wide);
-        EXPECT_LT(tenTimesWider, 40 * narrow) << path << ": " << members / 10 << " members " << narrow / 1000 << " us, "
+        EXPECT_LT(tenTimesWider, 60 * narrow) << path << ": " << members / 10 << " members " << narrow / 1000 << " us, "
                                               << members << " members " << tenTimesWider / 1000 << " us";
 
         const Json decoded = decodeReply(200, QByteArray("application/json"), wide);
