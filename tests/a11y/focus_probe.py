@@ -80,8 +80,18 @@ def main():
     def focused_before_listening():
         if heard:
             return False
+        def named(desktop):
+            return [app for app in desktop if app is not None and app.name == options.app]
+
         try:
-            apps = [app for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == options.app]
+            desktop = pyatspi.Registry.getDesktop(0)
+            apps = named(desktop)
+            if not apps:
+                # The desktop's list of applications is cached, kept up by the registry's
+                # announcements: one missed on a loaded machine would hide the application for
+                # good, so the list is read afresh.
+                desktop.clearCache()
+                apps = named(desktop)
         except Exception as failure:
             note("the desktop cannot be read: %s" % failure)
             return True
