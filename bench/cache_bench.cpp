@@ -3,10 +3,12 @@
 // JSON parse), and a sync's writes:
 //   CacheGetString / CacheGetJson  LocalCache, awaited on the caller's event loop
 //   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread
+//   QuickThreadRoundTrip           what the cache's thread adds: an empty job, awaited
 //   CacheSyncWrite                 user, venue, a large dashboard and the sync time
 // Both read a real file in a temporary directory. The cache's reads are awaited one after
 // the other inside one coroutine, as the session does, in batches of 100.
 #include "cache/local_cache.h"
+#include "core/job_threads.h"
 #include "fixtures/desk_fixtures.h"
 #include "support/temp_cache.h"
 #include "support/wait_for.h"
@@ -123,6 +125,18 @@ void CacheSyncWrite(benchmark::State &state) {
     }
 }
 
+// The quick thread's round trip alone: a job that does nothing, awaited.
+QCoro::Task<void> emptyJobs(JobThreads &threads) {
+    for (int i = 0; i < batch; ++i)
+        benchmark::DoNotOptimize(co_await threads.run([] { return 1; }));
+}
+
+void QuickThreadRoundTrip(benchmark::State &state) {
+    const auto threads = JobThreads::quickThread();
+    while (state.KeepRunningBatch(batch))
+        test::waitFor(emptyJobs(*threads));
+}
+
 void statistics(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMicrosecond)
         ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
@@ -133,6 +147,7 @@ BENCHMARK(CacheGetString)->Apply(statistics);
 BENCHMARK(RawGetString)->Apply(statistics);
 BENCHMARK(CacheGetJson)->Apply(statistics);
 BENCHMARK(RawGetJson)->Apply(statistics);
+BENCHMARK(QuickThreadRoundTrip)->Apply(statistics);
 BENCHMARK(CacheSyncWrite)
     ->ArgNames({"entries"})
     ->Arg(10'000)

@@ -318,8 +318,7 @@ LocalCache &LocalCache::instance() {
 }
 
 LocalCache::LocalCache(Folder folder)
-    : m_worker(std::make_unique<JobThreads>(1, JobThreads::Pace::Quick)),
-      m_connection(std::make_shared<Connection>(folder)) {}
+    : m_worker(JobThreads::quickThread()), m_connection(std::make_shared<Connection>(folder)) {}
 
 LocalCache::LocalCache(QString filePath) : LocalCache(Folder::Given) { m_filePath = std::move(filePath); }
 
@@ -344,7 +343,7 @@ QString LocalCache::filePath() const { return m_filePath; }
 // its work: one trip to the worker and one back. The file's place is found here, on the
 // caller's thread, once.
 
-std::shared_ptr<const std::string> LocalCache::openingPath() {
+const std::string *LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
         QString directory = m_directory;
         if (directory.isEmpty()) {
@@ -355,18 +354,20 @@ std::shared_ptr<const std::string> LocalCache::openingPath() {
         // The folder is made, checked and made private on the worker, on each opening.
         m_filePath = QDir(directory).filePath(QString::fromLatin1(fileName));
     }
-    // Shared, not copied, into each job: a small read should not pay for copying a path.
-    if (!m_nativePath)
-        m_nativePath = std::make_shared<const std::string>(QDir::toNativeSeparators(m_filePath).toStdString());
-    return m_nativePath;
+    // Pointed to, not copied, from each job: a small read should not pay for copying a path.
+    if (m_nativePath.empty()) m_nativePath = QDir::toNativeSeparators(m_filePath).toStdString();
+    return &m_nativePath;
 }
 
 QCoro::Task<void> LocalCache::db() {
-    auto job = m_worker->run([connection = m_connection, path = openingPath()] { connection->open(*path); });
+    auto job = m_worker->run([connection = m_connection.get(), path = openingPath()] { connection->open(*path); });
     co_await std::move(job);
 }
 
 namespace {
+
+// A stored text of this size or more is parsed on the worker, where it lies.
+constexpr std::size_t largeText = 4096;
 
 // The row's `value` text, or nullopt when the key has no row. Runs on the worker thread.
 std::optional<std::string> readStoredText(Statement &select, const std::string &key) {
@@ -380,7 +381,6 @@ std::optional<std::string> readStoredText(Statement &select, const std::string &
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query->get(), valueColumn));
     // A large text gets room behind it for the parser to read ahead, so that it is parsed where
     // it lies; a small one stays within the string itself.
-    constexpr std::size_t largeText = 4096;
     std::string stored;
     if (size >= largeText) stored.reserve(size + jsonTextPadding);
     stored.assign(text, size);
@@ -406,36 +406,42 @@ Json parseStored(const std::string &key, const std::string &text) {
 
 } // namespace
 
-// Reading and parsing both run on the worker: a large dashboard costs the UI thread nothing.
-template <typename Take> auto LocalCache::readJob(const QString &key, Take take) {
-    return m_worker->run(
-        [connection = m_connection, path = openingPath(), key = key.toStdString(), take = std::move(take)] {
-            connection->open(*path);
-            const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
-                                                                     key);
-            using Taken = std::invoke_result_t<Take &, const std::string &, const std::string &, Json>;
-            if (!stored) return std::optional<Taken>();
-            Json value = parseStored(key, *stored);
-            return std::optional<Taken>(take(key, *stored, std::move(value)));
-        });
+// A large text is parsed on the worker, so that a desk of 100,000 bills costs the UI thread
+// nothing; a small one is parsed by the caller, whose thread then also frees what the parse
+// allocated. Built on the worker and freed on the caller's thread, a small object's few blocks
+// cost more than the parse itself: glibc hands them back to the worker's heap under its lock,
+// while the worker takes blocks from that heap for the next read.
+QCoro::Task<std::optional<LocalCache::StoredValue>> LocalCache::read(QString key) {
+    auto job = m_worker->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
+        connection->open(*path);
+        std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql), key);
+        if (!stored) return std::optional<StoredValue>();
+        StoredValue read{std::move(*stored), std::nullopt};
+        if (read.text.size() >= largeText) read.value = parseStored(key, read.text);
+        return std::optional<StoredValue>(std::move(read));
+    });
+    auto stored = co_await std::move(job);
+    if (stored && !stored->value) stored->value = parseStored(key.toStdString(), stored->text);
+    co_return stored;
 }
 
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
-    auto reading = readJob(key, [](const std::string &, const std::string &stored, const Json &value) {
-        return QString::fromStdString(value.is_string() ? value.get<std::string>() : stored);
-    });
-    co_return co_await std::move(reading);
+    auto reading = read(std::move(key));
+    const std::optional<StoredValue> stored = co_await std::move(reading);
+    if (!stored) co_return std::nullopt;
+    co_return QString::fromStdString(stored->value->is_string() ? stored->value->get<std::string>() : stored->text);
 }
 
 // The parsed document is moved to the caller, never copied: a desk of 100,000 bills would
 // cost the UI thread a copy and a free of some 100 ms each.
 QCoro::Task<std::optional<Json>> LocalCache::getJson(QString key) {
-    auto reading = readJob(key, [](const std::string &name, const std::string &, Json &&value) {
-        if (!value.is_object())
-            throw TypeFailure("The cached value of \"" + name + "\" is " + kindInWords(value) + ", not an object.");
-        return value;
-    });
-    co_return co_await std::move(reading);
+    auto reading = read(key);
+    std::optional<StoredValue> stored = co_await std::move(reading);
+    if (!stored) co_return std::nullopt;
+    if (!stored->value->is_object())
+        throw TypeFailure("The cached value of \"" + key.toStdString() + "\" is " + kindInWords(*stored->value) +
+                          ", not an object.");
+    co_return std::move(*stored->value);
 }
 
 QCoro::Task<void> LocalCache::put(QString key, Json value) {
@@ -445,7 +451,7 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
     auto job = m_worker->run(
-        [connection = m_connection, path = openingPath(), key = key.toStdString(), value = std::move(value)] {
+        [connection = m_connection.get(), path = openingPath(), key = key.toStdString(), value = std::move(value)] {
             connection->open(*path);
             const std::string text = compactText(*value);
             const StatementUse statement(connection->prepared(connection->write, upsertSql));
@@ -458,7 +464,7 @@ QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json>
 }
 
 QCoro::Task<void> LocalCache::remove(QString key) {
-    auto job = m_worker->run([connection = m_connection, path = openingPath(), key = key.toStdString()] {
+    auto job = m_worker->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
         connection->open(*path);
         const StatementUse statement(connection->prepared(connection->erase, deleteSql));
         statement->bindText(1, key);
@@ -490,7 +496,7 @@ private:
 } // namespace
 
 QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
-    auto job = m_worker->run([connection = m_connection, path = openingPath(), changes = std::move(changes)] {
+    auto job = m_worker->run([connection = m_connection.get(), path = openingPath(), changes = std::move(changes)] {
         sqlite3 *db = connection->open(*path);
         // Every text is ready before the transaction starts, so it holds the file's lock
         // only for the statements.

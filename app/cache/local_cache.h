@@ -93,20 +93,25 @@ private:
     struct Connection;
     // The file's native path, found (and its directory made) on the first call; throws
     // CacheFailure when there is no directory for it.
-    std::shared_ptr<const std::string> openingPath();
-    // The job of a read: opens the connection if need be, reads the key's stored text and
-    // parses it; `take(key, text, value)` makes the result of a key that has a row.
-    template <typename Take> auto readJob(const QString &key, Take take);
+    const std::string *openingPath();
+    // A key's stored text and its value, or nullopt when the key has no row.
+    struct StoredValue {
+        std::string text;
+        std::optional<Json> value;
+    };
+    QCoro::Task<std::optional<StoredValue>> read(QString key);
 
     // One thread, so jobs run one at a time in the order they were given, whoever gave them.
     // Relied on: a sign-out's removals given while a sync's writes are still queued run after
     // them, so nothing of the ended session stays in the file; and the connection closes
     // after every job given before.
     std::unique_ptr<JobThreads> m_worker;
-    std::shared_ptr<Connection> m_connection;        // touched only on the worker thread
-    QString m_filePath;                              // empty: resolve from the platform on opening
-    QString m_directory;                             // a folder of its own; empty: the platform's
-    std::shared_ptr<const std::string> m_nativePath; // m_filePath for SQLite, once known
+    // Touched only on the worker thread. Jobs hold it and the path by plain pointer, without a
+    // count shared by two threads: the connection closes in the last job, after every other.
+    std::shared_ptr<Connection> m_connection;
+    QString m_filePath;       // empty: resolve from the platform on opening
+    QString m_directory;      // a folder of its own; empty: the platform's
+    std::string m_nativePath; // m_filePath for SQLite, once known
 };
 
 } // namespace tavero

@@ -10,13 +10,13 @@
 
 namespace tavero {
 
-JobThreads::JobThreads(int maxThreads, Pace pace)
-    : m_ownPool(std::make_unique<QThreadPool>()), m_pool(m_ownPool.get()), m_pace(pace) {
+JobThreads::JobThreads(int maxThreads) : m_ownPool(std::make_unique<QThreadPool>()), m_pool(m_ownPool.get()) {
     m_pool->setMaxThreadCount(maxThreads);
-    // A single thread is kept for the life of these threads: what its jobs share (a database
-    // connection) stays with one thread.
-    if (maxThreads == 1) m_pool->setExpiryTimeout(-1);
 }
+
+JobThreads::JobThreads(OwnLane) : m_lane(std::make_unique<JobLane>()) {}
+
+std::unique_ptr<JobThreads> JobThreads::quickThread() { return std::unique_ptr<JobThreads>(new JobThreads(OwnLane{})); }
 
 JobThreads::JobThreads(SharedPool) : m_pool(QThreadPool::globalInstance()) {}
 
@@ -48,34 +48,15 @@ void JobThreads::lowerThisThreadToIdle() {
 #endif
 }
 
-void JobThreads::waitForDone() { m_pool->waitForDone(); }
+void JobThreads::waitForDone() {
+    if (m_lane)
+        m_lane->waitForDone();
+    else
+        m_pool->waitForDone();
+}
 
 std::chrono::microseconds JobThreads::callerWatch() const {
-    return m_pace == Pace::Quick ? std::chrono::microseconds(50) : std::chrono::microseconds(0);
-}
-
-void JobThreads::lookOutForNext() const {
-    // The pool's thread, still busy with this job, takes a job given meanwhile from the pool's
-    // queue without sleeping, and the giver wakes no thread.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (m_waiting.load(std::memory_order_acquire) <= 0 && std::chrono::steady_clock::now() < until)
-        pauseWhileWatching();
-}
-
-void JobThreads::pauseWhileWatching() {
-    // A pause of the core is far shorter than a yield, a system call that costs about a
-    // microsecond where nothing else waits to run; every few rounds the thread still yields,
-    // so that on a busy machine the watching gives way to the work being watched for.
-    thread_local unsigned rounds = 0;
-    if (++rounds % 64 == 0) {
-        std::this_thread::yield();
-        return;
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
+    return m_lane ? std::chrono::microseconds(50) : std::chrono::microseconds(0);
 }
 
 QObject *JobThreads::resumerOfThisThread() {

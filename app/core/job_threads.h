@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_export.h"
+#include "core/job_lane.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -25,21 +26,18 @@ namespace tavero {
 // moved out of the job (never copied), or with its exception. The job and what it holds are
 // freed on the thread that ran it. `post(job)` runs a job that nobody awaits.
 //
-// With one thread, jobs run one at a time in the order they were given (the pool keeps jobs of
-// equal priority in order).
-//
-// Quick threads are for jobs that end within microseconds (a small cache read), sooner than an
-// event loop can be woken for them: the awaiting thread first watches for the end for up to
-// 50 µs and goes on without suspending, and a thread that ran a job looks out for the next for
-// up to 200 µs before it sleeps, since callers issue such jobs one after another (boot reads
-// five keys). Both save a wake-up of a sleeping thread, the larger part of a small job's cost:
-// a small cache read, awaited in a row, takes about 13 µs with them and 90-100 µs without
-// (bench/cache_bench, 15 cores at load 4-7).
+// The quick thread is for jobs that end within microseconds (a small cache read), sooner than
+// an event loop can be woken for them: the awaiting thread first watches for the end for up
+// to 50 µs and goes on without suspending, and the thread looks out for the next job before it
+// sleeps (JobLane). Both save a wake-up of a sleeping thread, the larger part of a small job's
+// cost: a small cache read, awaited in a row, takes about 13 µs with them and 90-100 µs
+// without (bench/cache_bench, 15 cores at load 4-7). Its jobs are given and run without a
+// block allocated on one thread and freed on the other, the slow path of glibc's allocator.
 class TAVERO_APP_EXPORT JobThreads {
 public:
-    enum class Pace { Ordinary, Quick };
-
-    explicit JobThreads(int maxThreads, Pace pace = Pace::Ordinary);
+    explicit JobThreads(int maxThreads);
+    // One thread of its own for quick jobs, run one at a time in the order given.
+    static std::unique_ptr<JobThreads> quickThread();
     // Waits until every job given has run.
     ~JobThreads();
     JobThreads(const JobThreads &) = delete;
@@ -57,16 +55,15 @@ public:
     template <typename Job> [[nodiscard]] Call<Job> run(Job job) { return Call<Job>(*this, std::move(job)); }
 
     template <typename Job> void post(Job job) {
+        if (m_lane) {
+            m_lane->post(LaneJob(std::move(job)));
+            return;
+        }
         m_pool->start([this, job = std::optional<Job>(std::move(job))]() mutable {
             if (m_atIdlePriority) lowerThisThreadToIdle();
-            m_waiting.fetch_sub(1, std::memory_order_acq_rel);
             (*job)();
             job.reset(); // what it holds goes on this thread, before the next job
-            if (m_pace == Pace::Quick) lookOutForNext();
         });
-        // Counted once queued: a thread that looks out for the next job and sees the count
-        // then finds it in the pool's queue, rather than missing it and being woken again.
-        m_waiting.fetch_add(1, std::memory_order_release);
     }
 
     // Blocks until every job given so far has run.
@@ -75,6 +72,8 @@ public:
 private:
     struct SharedPool {};
     explicit JobThreads(SharedPool);
+    struct OwnLane {};
+    explicit JobThreads(OwnLane);
     struct IdlePool {};
     explicit JobThreads(IdlePool);
     static void lowerThisThreadToIdle();
@@ -82,17 +81,11 @@ private:
     // Where a finished job resumes its caller: an object of the caller's thread.
     static QObject *resumerOfThisThread();
     [[nodiscard]] std::chrono::microseconds callerWatch() const;
-    // On a quick thread, after a job: waits briefly for the next one to be given.
-    void lookOutForNext() const;
-    // One round of watching for a quick job's end or the next quick job.
-    static void pauseWhileWatching();
 
     std::unique_ptr<QThreadPool> m_ownPool;
-    QThreadPool *m_pool;
-    Pace m_pace = Pace::Ordinary;
+    QThreadPool *m_pool = nullptr;
+    std::unique_ptr<JobLane> m_lane; // the quick thread; then there is no pool
     bool m_atIdlePriority = false;
-    // Jobs queued and not yet started; briefly below zero when a job starts before it is counted.
-    std::atomic<int> m_waiting{0};
 };
 
 template <typename Job> class JobThreads::Call {
@@ -147,7 +140,7 @@ public:
             const auto until = std::chrono::steady_clock::now() + watch;
             while (std::chrono::steady_clock::now() < until) {
                 if (m_outcome->state.load(std::memory_order_acquire) == Outcome::Done) return false;
-                pauseWhileWatching();
+                JobLane::pauseWhileWatching();
             }
         }
         int watched = Outcome::Watched;
