@@ -108,11 +108,18 @@ QCoro::Task<void> SessionController::boot() {
     m_loading = true;
     notify();
     m_token = co_await m_cache.getString(QStringLiteral("token"));
+    // The rest is read while the window goes up (the token's arrival shows it, and the UI
+    // thread is busy with that for a tenth of a second): the four reads are given now, run on
+    // the cache's thread in this order, and a large desk is parsed there meanwhile.
+    auto user = m_cache.getJson(QStringLiteral("user"));
+    auto venue = m_cache.getJson(QStringLiteral("venue"));
+    auto dashboard = m_cache.getJson(QStringLiteral("dashboard"));
+    auto lastSynced = m_cache.getString(QStringLiteral("lastSyncedAt"));
     emit tokenRestored();
-    m_user = shared(co_await m_cache.getJson(QStringLiteral("user")));
-    m_venue = shared(co_await m_cache.getJson(QStringLiteral("venue")));
-    m_dashboard = shared(co_await m_cache.getJson(QStringLiteral("dashboard")));
-    if (const auto synced = co_await m_cache.getString(QStringLiteral("lastSyncedAt")); synced && !synced->isEmpty())
+    m_user = shared(co_await std::move(user));
+    m_venue = shared(co_await std::move(venue));
+    m_dashboard = shared(co_await std::move(dashboard));
+    if (const auto synced = co_await std::move(lastSynced); synced && !synced->isEmpty())
         m_lastSyncedAt = parseIsoDateTime(*synced);
     returnFreedMemory();
 
