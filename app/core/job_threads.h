@@ -30,9 +30,10 @@ namespace tavero {
 // an event loop can be woken for them: the awaiting thread first watches for the end for up
 // to 50 µs and goes on without suspending, and the thread looks out for the next job before it
 // sleeps (JobLane). Both save a wake-up of a sleeping thread, the larger part of a small job's
-// cost: a small cache read, awaited in a row, takes about 13 µs with them and 90-100 µs
-// without (bench/cache_bench, 15 cores at load 4-7). Its jobs are given and run without a
-// block allocated on one thread and freed on the other, the slow path of glibc's allocator.
+// cost: a small cache read, awaited in a row, takes 4-8 µs with them and 90-100 µs
+// without (bench/cache_bench, 15 cores at load 4-7). A job given to it takes no queue entry
+// of its own from the heap: a block that one thread allocates and another frees is the slow
+// path of glibc's allocator.
 class TAVERO_APP_EXPORT JobThreads {
 public:
     explicit JobThreads(int maxThreads);
