@@ -5,7 +5,8 @@ at once. The first line is {"ready": true}, written once the listener is registe
 --app, an application that took its first focus before its bridge learnt of the listener
 (the bridge sends events only once it knows someone listens) is read instead: the object
 where its focus rests (the innermost focused object, the same in three readings 200 ms
-apart) is reported as its first focus gain.
+apart) is reported as its first focus gain, and {"listed": true} is written once the
+application is first seen on the desktop's list of applications.
 
 Run it in the session whose AT-SPI bus the application uses (DBUS_SESSION_BUS_ADDRESS);
 it ends on SIGTERM or when its standard input closes.
@@ -51,6 +52,7 @@ def main():
 
     sightings = []
     notes = []
+    listed = []  # once the application is seen on the desktop's list
 
     def note(text):
         """Says on standard error how the reading goes, each change once: a test that hears
@@ -96,9 +98,13 @@ def main():
             note("the desktop cannot be read: %s" % failure)
             return True
         if not apps:
-            note("no application named %s on the bus" % options.app)
+            note("no application named %s on the bus (the desktop lists %s)"
+                 % (options.app, [getattr(app, "name", None) for app in desktop]))
             sightings.append(None)
             return True
+        if not listed:
+            listed.append(True)
+            print(json.dumps({"listed": True}), flush=True)
         found = innermost_focused(apps[0])
         seen = describe(found) if found is not None else None
         note("%s's focus rests on %s" % (options.app, seen) if seen else "nothing in %s has the focus" % options.app)

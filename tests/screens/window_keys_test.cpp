@@ -475,6 +475,8 @@ public:
     // Each focus gain heard so far: "role: name".
     const QStringList &heard() { return read(), m_heard; }
     void forget() { read(), m_heard.clear(); }
+    // Whether the probe found the application on the desktop's list of applications.
+    bool sawApplication() { return read(), m_listed; }
     bool hasHeard(const QString &name) {
         return std::any_of(heard().begin(), heard().end(),
                            [&](const QString &line) { return line.endsWith(": " + name); });
@@ -486,6 +488,8 @@ private:
             const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
             if (line.value(QStringLiteral("ready")).toBool())
                 m_ready = true;
+            else if (line.value(QStringLiteral("listed")).toBool())
+                m_listed = true;
             else if (m_application.isEmpty() || line.value(QStringLiteral("app")).toString() == m_application)
                 m_heard << line.value(QStringLiteral("role")).toString() + QStringLiteral(": ") +
                                line.value(QStringLiteral("name")).toString();
@@ -495,6 +499,7 @@ private:
     QString m_application;
     QProcess m_process;
     bool m_ready = false;
+    bool m_listed = false;
     QStringList m_heard;
 };
 
@@ -557,26 +562,39 @@ TEST_F(WindowKeysTest, OverTheBusNothingUnnamedTakesTheFocusAndSignInLandsOnTheD
 }
 
 // The real program, started while the probe listens: its first focus is the first field.
+// Under a fully loaded machine the registry's list of applications has stayed empty for the
+// whole wait now and then (about one start in ten), the program's window holding the
+// keyboard meanwhile; that start says nothing about the focus, and the program is started
+// once more.
 TEST(LaunchFocusTest, TheProgramStartsWithTheFocusOnTheNumberField) {
     if (!probeCanRun()) GTEST_SKIP() << "skipped: no session bus or no python3-pyatspi here";
-    FocusProbe probe(QStringLiteral("Tavero"));
-    ASSERT_TRUE(probe.start()) << "the probe did not start";
-    QTemporaryDir data; // a cache file of its own: no session, so the login screen
-    QProcess app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(TAVERO_APP_PROGRAM), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    XKeyboard keys(xSession->display());
-    // No window manager here: the window gets the keyboard as a window manager would give it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.focusWindowNamed(QStringLiteral("Tavero")); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !probe.heard().isEmpty(); }, 20000)) << "no focus was heard";
-    ASSERT_FALSE(probe.heard().isEmpty());
-    EXPECT_EQ(probe.heard().first(), QStringLiteral("text: Mobile number")) << probe.heard().join(" | ").toStdString();
-    app.terminate();
-    if (!app.waitForFinished(10000)) app.kill();
+    for (int start = 1; start <= 2; ++start) {
+        FocusProbe probe(QStringLiteral("Tavero"));
+        ASSERT_TRUE(probe.start()) << "the probe did not start";
+        QTemporaryDir data; // a cache file of its own: no session, so the login screen
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(QStringLiteral(TAVERO_APP_PROGRAM), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        XKeyboard keys(xSession->display());
+        // No window manager here: the window gets the keyboard as a window manager would give it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keys.focusWindowNamed(QStringLiteral("Tavero")); }, 20000));
+        const bool heard = QTest::qWaitFor([&] { return !probe.heard().isEmpty(); }, 20000);
+        const bool listed = probe.sawApplication();
+        app.terminate();
+        if (!app.waitForFinished(10000)) app.kill();
+        if (!heard && !listed && start == 1) {
+            std::fprintf(stderr, "the registry never listed the program: starting it once more\n");
+            continue;
+        }
+        ASSERT_TRUE(heard) << "no focus was heard";
+        EXPECT_EQ(probe.heard().first(), QStringLiteral("text: Mobile number"))
+            << probe.heard().join(" | ").toStdString();
+        return;
+    }
 }
 
 } // namespace
