@@ -9,6 +9,7 @@
 #include "core/json_text.h"
 #include "platform/network_links.h"
 
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -46,6 +47,16 @@ QCoro::Task<bool> sameContents(SessionController::JsonPtr a, SessionController::
         return same;
     });
     co_return co_await std::move(comparing);
+}
+
+// What `read` resolves to, or nothing when it fails: the first failure is kept in `failure`.
+template <typename Value> QCoro::Task<Value> settled(QCoro::Task<Value> read, std::exception_ptr &failure) {
+    try {
+        co_return co_await std::move(read);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    co_return Value{};
 }
 
 } // namespace
@@ -111,16 +122,23 @@ QCoro::Task<void> SessionController::boot() {
     // The rest is read while the window goes up (the token's arrival shows it, and the UI
     // thread is busy with that for a tenth of a second): the four reads are given now, run on
     // the cache's thread in this order, and a large desk is parsed there meanwhile.
-    auto user = m_cache.getJson(QStringLiteral("user"));
-    auto venue = m_cache.getJson(QStringLiteral("venue"));
-    auto dashboard = m_cache.getJson(QStringLiteral("dashboard"));
-    auto lastSynced = m_cache.getString(QStringLiteral("lastSyncedAt"));
+    auto userRead = m_cache.getJson(QStringLiteral("user"));
+    auto venueRead = m_cache.getJson(QStringLiteral("venue"));
+    auto dashboardRead = m_cache.getJson(QStringLiteral("dashboard"));
+    auto lastSyncedRead = m_cache.getString(QStringLiteral("lastSyncedAt"));
     emit tokenRestored();
-    m_user = shared(co_await std::move(user));
-    m_venue = shared(co_await std::move(venue));
-    m_dashboard = shared(co_await std::move(dashboard));
-    if (const auto synced = co_await std::move(lastSynced); synced && !synced->isEmpty())
-        m_lastSyncedAt = parseIsoDateTime(*synced);
+    // Each is awaited, also after one failed, so that none is still running once boot ends;
+    // then the first failure ends boot.
+    std::exception_ptr failure;
+    std::optional<Json> user = co_await settled(std::move(userRead), failure);
+    std::optional<Json> venue = co_await settled(std::move(venueRead), failure);
+    std::optional<Json> dashboard = co_await settled(std::move(dashboardRead), failure);
+    const std::optional<QString> synced = co_await settled(std::move(lastSyncedRead), failure);
+    if (failure) std::rethrow_exception(failure);
+    m_user = shared(std::move(user));
+    m_venue = shared(std::move(venue));
+    m_dashboard = shared(std::move(dashboard));
+    if (synced && !synced->isEmpty()) m_lastSyncedAt = parseIsoDateTime(*synced);
     returnFreedMemory();
 
     if (m_stopped) co_return;
