@@ -57,6 +57,12 @@ XSession::XSession(const QString &display) {
     // A session bus of its own: the application asks it for the accessibility bus, which
     // the bus starts on demand (at-spi-bus-launcher) and ends with itself.
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return;
+    // What the bus starts (the accessibility bus's launcher, which starts the registry) gets
+    // this display, not the one the test program was started with: the registry works with
+    // the display its applications use.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_bus.setProcessEnvironment(environment);
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (m_bus.waitForStarted(10000) && m_bus.waitForReadyRead(10000))
