@@ -127,8 +127,10 @@ void CacheSyncWrite(benchmark::State &state) {
 
 // The quick thread's round trip alone: a job that does nothing, awaited.
 QCoro::Task<void> emptyJobs(JobThreads &threads) {
-    for (int i = 0; i < batch; ++i)
-        benchmark::DoNotOptimize(co_await threads.run([] { return 1; }));
+    for (int i = 0; i < batch; ++i) {
+        auto job = threads.run([] { return 1; });
+        benchmark::DoNotOptimize(co_await std::move(job));
+    }
 }
 
 void QuickThreadRoundTrip(benchmark::State &state) {

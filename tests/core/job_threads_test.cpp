@@ -76,14 +76,16 @@ TEST(JobThreadsTest, TheQuickThreadRunsJobsOneAtATimeInTheOrderGiven) {
         std::vector<std::string> results;
         for (int i = 0; i < 100; ++i) {
             const Qt::HANDLE caller = QThread::currentThreadId();
-            results.push_back(co_await threads->run([&note, i, large] {
+            auto job = threads->run([&note, i, large] {
                 note("awaited " + std::to_string(i));
                 return std::string(1, large[0]) + std::to_string(i);
-            }));
+            });
+            results.push_back(co_await std::move(job));
             EXPECT_EQ(QThread::currentThreadId(), caller);
         }
         try {
-            co_await threads->run([]() -> int { throw std::runtime_error("refused"); });
+            auto refused = threads->run([]() -> int { throw std::runtime_error("refused"); });
+            co_await std::move(refused);
             ADD_FAILURE() << "the job's failure did not reach its caller";
         } catch (const std::runtime_error &failure) {
             EXPECT_STREQ(failure.what(), "refused");
