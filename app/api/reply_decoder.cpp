@@ -94,6 +94,16 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
     return decode(status, contentType, body, false).document;
 }
 
+bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+    if (status >= 400 || body.isEmpty()) return false;
+    try {
+        if (charsetOfContentType(contentType) != Charset::Utf8) return false;
+    } catch (const FormatFailure &) {
+        return false; // the decoding refuses it
+    }
+    return isDumpOfItsValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+}
+
 DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
     return decode(status, contentType, body, true);
 }

@@ -34,6 +34,12 @@ struct DecodedReply {
                                                                     const std::optional<QByteArray> &contentType,
                                                                     const QByteArray &body);
 
+// Whether the decoding of this reply may keep its body as the compact text (it then does
+// so unless the object repeats a name, or the text is not JSON at all): told by a scan of
+// the body, without parsing it, so that the cache can start storing it while it is decoded.
+[[nodiscard]] TAVERO_APP_EXPORT bool mayKeepText(int status, const std::optional<QByteArray> &contentType,
+                                                 const QByteArray &body);
+
 // The body as UTF-8 text, decoded strictly in the given character set.
 [[nodiscard]] std::string decodeText(const QByteArray &body, Charset charset);
 

@@ -43,6 +43,9 @@ public:
         });
     }
 
+    // Runs a job on one of the threads, as the decoding of an exchange that came without one.
+    template <typename Job> auto run(Job job) { return m_threads.run(std::move(job)); }
+
     // Sets the flag of every exchange started so far; later ones get a flag of their own.
     void abandonInFlight() {
         const std::lock_guard lock(m_mutex);
@@ -72,10 +75,26 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
     co_return co_await std::move(running);
 }
 
-QCoro::Task<DecodedReply> getKeepingText(ApiEndpoint endpoint, QString path, Headers headers) {
+QCoro::Task<DecodedReply> decodeKeepingText(HttpsReply reply) {
+    auto decoding = ExchangeThreads::instance().run(
+        [reply = std::move(reply)] { return decodeReplyKeepingText(reply.status, reply.contentType, reply.body); });
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString path, Headers headers) {
+    struct Arrived {
+        HttpsReply reply;
+        bool mayKeepText;
+    };
+    // The body's scan runs on the exchange's thread, as its decoding would.
     auto running = ExchangeThreads::instance().start(
-        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}}, decodeReplyKeepingText);
-    co_return co_await std::move(running);
+        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}},
+        [](int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+            return Arrived{{status, contentType, body}, mayKeepText(status, contentType, body)};
+        });
+    Arrived arrived = co_await std::move(running);
+    QByteArray likelyText = arrived.mayKeepText ? arrived.reply.body : QByteArray();
+    co_return TaveroApi::ArrivedReply{std::move(likelyText), decodeKeepingText(std::move(arrived.reply))};
 }
 
 } // namespace
@@ -113,8 +132,8 @@ QCoro::Task<Json> TaveroApi::post(const QString &path, const Json &body) const {
 
 QCoro::Task<Json> TaveroApi::dashboard() const { return get(QStringLiteral("/api/native/dashboard")); }
 
-QCoro::Task<DecodedReply> TaveroApi::dashboardKeepingText() const {
-    return getKeepingText(m_endpoint, QStringLiteral("/api/native/dashboard"), headers());
+QCoro::Task<TaveroApi::ArrivedReply> TaveroApi::dashboardArriving() const {
+    return getArriving(m_endpoint, QStringLiteral("/api/native/dashboard"), headers());
 }
 
 QCoro::Task<Json> TaveroApi::me() const { return get(QStringLiteral("/api/native/me")); }

@@ -36,8 +36,16 @@ public:
     [[nodiscard]] const ApiEndpoint &endpoint() const { return m_endpoint; }
 
     QCoro::Task<Json> dashboard() const;
-    // The dashboard, with its body where that is already the compact text the cache stores.
-    QCoro::Task<DecodedReply> dashboardKeepingText() const;
+    // The dashboard in two steps, so that its body can be stored while it is decoded: the
+    // reply's arrival, then its decoding, with the body kept where that is already the
+    // compact text the cache stores (decodeReplyKeepingText).
+    struct ArrivedReply {
+        // The body, when its decoding may keep it as the compact text (mayKeepText); else empty.
+        QByteArray likelyText;
+        // The decoding, already running on a worker thread.
+        QCoro::Task<DecodedReply> decoded;
+    };
+    QCoro::Task<ArrivedReply> dashboardArriving() const;
     QCoro::Task<Json> me() const;
     QCoro::Task<Json> login(const QString &email, const QString &password) const;
     QCoro::Task<Json> sendOtp(const QString &intent, const QString &phone) const;

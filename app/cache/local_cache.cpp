@@ -1,7 +1,10 @@
 #include "cache/local_cache.h"
 
+#include "core/free_aside.h"
+
 #include "cache/compact_text.h"
 #include "core/failures.h"
+#include "core/free_aside.h"
 #include "core/job_threads.h"
 #include "core/json_text.h"
 
@@ -261,6 +264,19 @@ struct LocalCache::Connection {
     const Folder folder;
     sqlite3 *db = nullptr;
     std::unique_ptr<Statement> read, write, erase;
+    int walFrames = 0; // in the write-ahead log after the last commit
+
+    // Copies the write-ahead log back into the file once it holds as much as SQLite's own
+    // automatic checkpoint waits for. Run after a write's caller has its result: copying a
+    // desk of 100,000 bills back takes some 60 ms, which a sync need not wait for.
+    void checkpointWhenDue() noexcept {
+        constexpr int dueFrames = 1000; // SQLite's default for its automatic checkpoint (64 MiB of 64-KiB pages)
+        if (!db || walFrames < dueFrames) return;
+        int logFrames = 0;
+        int copiedFrames = 0;
+        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames) == SQLITE_OK)
+            walFrames = logFrames - copiedFrames;
+    }
 
     ~Connection() {
         read.reset();
@@ -296,6 +312,14 @@ struct LocalCache::Connection {
             // whole values, the old or the new. Set only in a file this version reads (above).
             execute(opened, "PRAGMA journal_mode = WAL");
             execute(opened, "PRAGMA synchronous = NORMAL");
+            // In place of the automatic checkpoint inside each commit: checkpointWhenDue.
+            sqlite3_wal_hook(
+                opened,
+                [](void *connection, sqlite3 *, const char *, int frames) {
+                    static_cast<Connection *>(connection)->walFrames = frames;
+                    return SQLITE_OK;
+                },
+                this);
         } catch (...) {
             sqlite3_close_v2(opened);
             throw;
@@ -450,26 +474,30 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 }
 
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
-    auto job = m_worker->run(
-        [connection = m_connection.get(), path = openingPath(), key = key.toStdString(), value = std::move(value)] {
-            connection->open(*path);
-            const std::string text = compactText(*value);
-            const StatementUse statement(connection->prepared(connection->write, upsertSql));
-            statement->bindText(1, key);
-            statement->bindTextUncopied(2, text);
-            statement->bindInt64(3, nowInMilliseconds());
-            statement->step();
-        });
+    auto job = m_worker
+                   ->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString(),
+                          value = std::move(value)] {
+                       connection->open(*path);
+                       const std::string text = compactText(*value);
+                       const StatementUse statement(connection->prepared(connection->write, upsertSql));
+                       statement->bindText(1, key);
+                       statement->bindTextUncopied(2, text);
+                       statement->bindInt64(3, nowInMilliseconds());
+                       statement->step();
+                   })
+                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
     co_await std::move(job);
 }
 
 QCoro::Task<void> LocalCache::remove(QString key) {
-    auto job = m_worker->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
-        connection->open(*path);
-        const StatementUse statement(connection->prepared(connection->erase, deleteSql));
-        statement->bindText(1, key);
-        statement->step();
-    });
+    auto job = m_worker
+                   ->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
+                       connection->open(*path);
+                       const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+                       statement->bindText(1, key);
+                       statement->step();
+                   })
+                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
     co_await std::move(job);
 }
 
@@ -496,38 +524,53 @@ private:
 } // namespace
 
 QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
-    auto job = m_worker->run([connection = m_connection.get(), path = openingPath(), changes = std::move(changes)] {
-        sqlite3 *db = connection->open(*path);
-        // Every text is ready before the transaction starts, so it holds the file's lock
-        // only for the statements.
-        std::vector<std::string> written(changes.size());
-        std::vector<std::string_view> texts(changes.size());
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            if (!changes[i].value) continue;
-            if (changes[i].text.isEmpty())
-                texts[i] = written[i] = compactText(*changes[i].value);
-            else
-                texts[i] = std::string_view(changes[i].text.constData(),
-                                            static_cast<std::size_t>(changes[i].text.size()));
-        }
-        const std::int64_t now = nowInMilliseconds();
-        WriteTransaction transaction(db);
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            const std::string key = changes[i].key.toStdString();
-            if (changes[i].value) {
-                const StatementUse statement(connection->prepared(connection->write, upsertSql));
-                statement->bindText(1, key);
-                statement->bindTextUncopied(2, texts[i]);
-                statement->bindInt64(3, now);
-                statement->step();
-            } else {
-                const StatementUse statement(connection->prepared(connection->erase, deleteSql));
-                statement->bindText(1, key);
-                statement->step();
-            }
-        }
-        transaction.commit();
-    });
+    auto job = m_worker
+                   ->run([connection = m_connection.get(), path = openingPath(), changes = std::move(changes)] {
+                       sqlite3 *db = connection->open(*path);
+                       // Every text is ready before the transaction starts, so it holds the file's lock
+                       // only for the statements.
+                       std::vector<std::string> written(changes.size());
+                       std::vector<std::string_view> texts(changes.size());
+                       for (std::size_t i = 0; i < changes.size(); ++i) {
+                           if (!changes[i].value || changes[i].pending) continue;
+                           if (changes[i].text.isEmpty())
+                               texts[i] = written[i] = compactText(*changes[i].value);
+                           else
+                               texts[i] = std::string_view(changes[i].text.constData(),
+                                                           static_cast<std::size_t>(changes[i].text.size()));
+                       }
+                       const std::int64_t now = nowInMilliseconds();
+                       WriteTransaction transaction(db);
+                       for (std::size_t i = 0; i < changes.size(); ++i) {
+                           const std::string key = changes[i].key.toStdString();
+                           const auto upsert = [&](std::string_view text) {
+                               const StatementUse statement(connection->prepared(connection->write, upsertSql));
+                               statement->bindText(1, key);
+                               statement->bindTextUncopied(2, text);
+                               statement->bindInt64(3, now);
+                               statement->step();
+                           };
+                           if (changes[i].pending) {
+                               upsert(std::string_view(changes[i].text.constData(),
+                                                       static_cast<std::size_t>(changes[i].text.size())));
+                               // The decoding runs meanwhile; the file stays locked for writers until it ends.
+                               PendingValue::Outcome outcome = changes[i].pending->wait();
+                               if (outcome.withdrawn) throw ValueWithdrawn{}; // the transaction rolls back
+                               if (outcome.value) {
+                                   upsert(compactText(*outcome.value));
+                                   freeAside(std::move(outcome.value)); // not this thread's to take apart
+                               }
+                           } else if (changes[i].value) {
+                               upsert(texts[i]);
+                           } else {
+                               const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+                               statement->bindText(1, key);
+                               statement->step();
+                           }
+                       }
+                       transaction.commit();
+                   })
+                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
     co_await std::move(job);
 }
 

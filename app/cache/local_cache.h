@@ -2,6 +2,7 @@
 
 #include "core/app_export.h"
 
+#include "cache/pending_value.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -75,7 +76,12 @@ public:
         // The value's compact text, when the caller has it already (a reply that came so):
         // stored as it is instead of being written out again. Empty: written from the value.
         QByteArray text = {};
+        // A value still being decoded from `text` (then `value` is null): the text is written
+        // at once, and the transaction waits for the outcome before the next change. A
+        // withdrawn value undoes every change and fails the call with ValueWithdrawn.
+        std::shared_ptr<PendingValue> pending = {};
     };
+    struct ValueWithdrawn {};
     // Makes the changes in the order given, each finished before the next starts, in one
     // transaction: a reader, and the file after a crash, sees all of them or none. Values are
     // written out on the worker, uncopied. A sync's four keys cost one commit, not four.

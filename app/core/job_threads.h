@@ -108,6 +108,12 @@ template <typename Job> class JobThreads::Call {
 
 public:
     Call(JobThreads &threads, Job job) : m_threads(&threads), m_job(std::move(job)) {}
+    // `tail` runs on the job's thread once the caller has its result, before the thread's
+    // next job: work that must follow the job but that nobody need wait for.
+    Call &&then(std::function<void()> tail) && {
+        m_tail = std::move(tail);
+        return std::move(*this);
+    }
     Call(Call &&) noexcept = default;
     Call &operator=(Call &&) noexcept = default;
     ~Call() {
@@ -119,7 +125,8 @@ public:
     bool await_suspend(std::coroutine_handle<> caller) {
         m_outcome = std::make_shared<Outcome>();
         m_outcome->caller = caller;
-        m_threads->post([job = std::move(m_job), outcome = m_outcome, resumer = resumerOfThisThread()]() mutable {
+        m_threads->post([job = std::move(m_job), tail = std::move(m_tail), outcome = m_outcome,
+                         resumer = resumerOfThisThread()]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>)
                     job();
@@ -128,13 +135,14 @@ public:
             } catch (...) {
                 outcome->failure = std::current_exception();
             }
-            if (outcome->state.exchange(Outcome::Done, std::memory_order_acq_rel) != Outcome::Parked) return;
-            QMetaObject::invokeMethod(
-                resumer,
-                [outcome] {
-                    if (!outcome->abandoned) outcome->caller.resume();
-                },
-                Qt::QueuedConnection);
+            if (outcome->state.exchange(Outcome::Done, std::memory_order_acq_rel) == Outcome::Parked)
+                QMetaObject::invokeMethod(
+                    resumer,
+                    [outcome] {
+                        if (!outcome->abandoned) outcome->caller.resume();
+                    },
+                    Qt::QueuedConnection);
+            if (tail) tail();
         });
         const auto watch = m_threads->callerWatch();
         if (watch.count() > 0) {
@@ -158,6 +166,7 @@ public:
 private:
     JobThreads *m_threads;
     Job m_job;
+    std::function<void()> m_tail;
     std::shared_ptr<Outcome> m_outcome;
 };
 

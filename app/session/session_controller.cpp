@@ -3,6 +3,7 @@
 #include "api/payloads.h"
 #include "cache/local_cache.h"
 #include "cache/local_date_time.h"
+#include "cache/pending_value.h"
 #include "core/failures.h"
 #include "core/free_aside.h"
 #include "core/job_threads.h"
@@ -191,21 +192,59 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     m_user = unlessUnchanged(m_user, shared(payloads::optionalObject(meReply, "user")));
     m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
-    DecodedReply dashboard = co_await stillCurrent(client, m_api.dashboardKeepingText());
-    JsonPtr previous = std::exchange(m_dashboard, sharedDocument(std::move(dashboard.document)));
+    TaveroApi::ArrivedReply arrived = co_await stillCurrent(client, m_api.dashboardArriving());
+    // A body that is probably the compact text the cache keeps is stored while it is decoded
+    // (a tenth of a second for a desk of 100,000 bills): the transaction writes it, then waits
+    // for the decoding and commits only what it confirms; a failed decoding undoes it all.
+    std::shared_ptr<PendingValue> pending;
+    std::optional<QCoro::Task<void>> writingAhead;
+    const QDateTime syncedAt = now();
+    const auto writesFor = [&](JsonPtr dashboard, QByteArray text) {
+        return std::vector<CacheWrite>{
+            {QStringLiteral("user"), orEmptyObject(m_user)},
+            {QStringLiteral("venue"), orEmptyObject(m_venue)},
+            {QStringLiteral("dashboard"), std::move(dashboard), std::move(text), pending},
+            {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(syncedAt))},
+        };
+    };
+    if (!arrived.likelyText.isEmpty()) {
+        pending = std::make_shared<PendingValue>();
+        writingAhead.emplace(m_cache.apply(writesFor(nullptr, arrived.likelyText)));
+    }
+    // However this coroutine ends, the transaction waiting for the decoding is told.
+    const PendingValue::Withdrawal unlessConfirmed(pending);
+    std::optional<DecodedReply> dashboard;
+    std::exception_ptr failure;
+    try {
+        dashboard = co_await stillCurrent(client, std::move(arrived.decoded));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (writingAhead) {
+            pending->withdraw();
+            try {
+                co_await std::move(*writingAhead); // undone: nothing of this sync stays in the file
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    JsonPtr previous = std::exchange(m_dashboard, sharedDocument(std::move(dashboard->document)));
     JsonPtr fresh = m_dashboard;
+    if (pending && !dashboard->compactText.isEmpty())
+        pending->confirmText();
+    else if (pending)
+        pending->confirmValue(fresh);
     // Compared on a pool thread while the cache is written.
     QCoro::Task<bool> unchanged = sameContents(previous, fresh);
-    m_lastSyncedAt = now();
+    m_lastSyncedAt = syncedAt;
 
-    std::vector<CacheWrite> writes{
-        {QStringLiteral("user"), orEmptyObject(m_user)},
-        {QStringLiteral("venue"), orEmptyObject(m_venue)},
-        {QStringLiteral("dashboard"), fresh, std::move(dashboard.compactText)},
-        {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(*m_lastSyncedAt))},
-    };
     try {
-        co_await stillCurrent(client, m_cache.apply(std::move(writes)));
+        if (writingAhead)
+            co_await stillCurrent(client, std::move(*writingAhead));
+        else
+            co_await stillCurrent(client, m_cache.apply(writesFor(fresh, std::move(dashboard->compactText))));
     } catch (...) {
         freeAside(std::move(previous)); // overtaken or failed: neither may be the session's any more
         freeAside(std::move(fresh));

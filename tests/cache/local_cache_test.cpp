@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -122,6 +124,62 @@ TEST_F(LocalCacheTest, AChangeThatCannotBeWrittenLeavesEveryKeyAsItWas) {
         {{QStringLiteral("token"), std::make_shared<const Json>("new")}, {QStringLiteral("user"), broken}})));
     EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("kept"));
     EXPECT_FALSE(test::waitFor(cache().getJson(QStringLiteral("user"))).has_value());
+}
+
+// A value still being decoded: its text is written ahead inside the transaction, which
+// commits only once the value is settled: as written, written out from the value instead,
+// or withdrawn, which undoes every change of the group.
+TEST_F(LocalCacheTest, AValueWrittenAheadIsCommittedOnlyAsItsDecodingSettles) {
+    struct Case {
+        const char *settling;
+        std::function<void(PendingValue &)> settle;
+        const char *stored; // the dashboard's text after the call; empty: as before it
+    };
+    const std::vector<Case> cases{
+        {"confirmed as written", [](PendingValue &p) { p.confirmText(); }, R"({"n":1})"},
+        {"confirmed with a value",
+         [](PendingValue &p) {
+             p.confirmValue(std::make_shared<const Json>(Json::object({{"n", 2}})));
+         },
+         R"({"n":2})"},
+        {"withdrawn", [](PendingValue &p) { p.withdraw(); }, ""},
+    };
+    for (const Case &c : cases) {
+        test::waitFor(cache().apply({{QStringLiteral("user"), std::make_shared<const Json>(Json::object())},
+                                     {QStringLiteral("dashboard"), std::make_shared<const Json>("before")}}));
+        auto pending = std::make_shared<PendingValue>();
+        auto applying = cache().apply({{QStringLiteral("user"), std::make_shared<const Json>("new user")},
+                                       {QStringLiteral("dashboard"), nullptr, QByteArray(R"({"n":1})"), pending}});
+        // Until the value is settled, another reader of the file sees the previous values.
+        RawDatabase raw(temp.path());
+        const auto stored = [&](const char *key) {
+            return raw.text(std::string("SELECT value FROM kv WHERE key = '") + key + "'");
+        };
+        EXPECT_EQ(stored("dashboard"), R"("before")") << c.settling;
+        c.settle(*pending);
+        if (*c.stored) {
+            test::waitFor(std::move(applying));
+            EXPECT_EQ(stored("dashboard"), c.stored) << c.settling;
+            EXPECT_EQ(stored("user"), R"("new user")") << c.settling;
+        } else {
+            EXPECT_THROW(test::waitFor(std::move(applying)), LocalCache::ValueWithdrawn);
+            EXPECT_EQ(stored("dashboard"), R"("before")") << c.settling;
+            EXPECT_EQ(stored("user"), "{}") << c.settling;
+        }
+    }
+}
+
+// The write-ahead log is copied back into the file after the writes once it holds 1,000 pages
+// (64 MiB), as SQLite's own automatic checkpoint would, so it does not grow with every sync of
+// a large desk.
+TEST_F(LocalCacheTest, TheWriteAheadLogIsCopiedBackOnceItHoldsAThousandPages) {
+    const auto large = std::make_shared<const Json>(std::string(std::size_t{4} << 20, 'x')); // 65 pages
+    for (int i = 0; i < 24; ++i)
+        test::waitFor(cache().apply({{QStringLiteral("dashboard"), large}}));
+    test::waitFor(cache().getString(QStringLiteral("token"))); // after the last write's checkpoint
+    const qint64 logBytes = QFileInfo(temp.path() + QStringLiteral("-wal")).size();
+    EXPECT_GT(logBytes, 0);
+    EXPECT_LT(logBytes, qint64{72} << 20); // without a checkpoint: 24 writes, 98 MiB
 }
 
 // The text written for large documents is split across threads; it must be the JSON

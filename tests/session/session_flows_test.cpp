@@ -1,6 +1,8 @@
 // Sync, sign-in and sign-up against a real HTTPS server.
 #include "session_fixture.h"
 
+#include "api/reply_decoder.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
@@ -68,7 +70,8 @@ TEST_F(SessionTest, ARefreshThatFindsTheSameDeskKeepsTheDocumentsItHolds) {
 TEST_F(SessionTest, TheStoredDeskIsTheCompactTextOfTheReplyHoweverItWasSent) {
     bootSignedIn();
     for (const char *reply : {R"({"stats":{"day":"Tue","billsToday":43,"orders":[{"table":"T1"}]}})",
-                              "{ \"stats\" : {\"day\":\"T\\u00e9\", \"n\":1.50, \"n\":-0} }\n"}) {
+                              "{ \"stats\" : {\"day\":\"T\\u00e9\", \"n\":1.50, \"n\":-0} }\n",
+                              R"({"stats":{"n":1,"day":"Tue","n":2}})"}) { // compact, but a name repeats
         server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
                       {"/api/native/dashboard", ScriptedReply::json(200, reply)}});
         test::waitFor(session().refresh());
@@ -208,6 +211,34 @@ TEST_F(SessionTest, MalformedReplyWithoutADeskShowsItsDescription) {
     EXPECT_FALSE(session().online());
     EXPECT_TRUE(session().error().has_value());
     EXPECT_TRUE(session().error()->contains(QStringLiteral("user"))) << session().error()->toStdString();
+}
+
+// A reply that looks like the compact text the cache keeps is stored while it is decoded; when
+// the decoding then fails, the file keeps the previous sync whole, its user and venue too.
+TEST_F(SessionTest, ADashboardThatFailsToDecodeLeavesTheFileAsItWas) {
+    bootSignedIn();
+    const auto before = [&] {
+        std::vector<std::optional<QString>> texts;
+        for (const char *key : {"user", "venue", "dashboard", "lastSyncedAt"})
+            texts.push_back(cachedText(key));
+        return texts;
+    };
+    const auto stored = before();
+    const auto desk = session().dashboard();
+    for (const QByteArray &reply : {QByteArray(R"({"stats":{"day":"Tue"})"), QByteArray(R"([{"stats":{}}])"),
+                                    QByteArray("{\"stats\":{\"day\":\"T\xC3\"}}")}) {
+        server.route({{"/api/native/me", ScriptedReply::json(200, R"({"user":{"name":"New name"},"venue":{}})")},
+                      {"/api/native/dashboard", ScriptedReply::json(200, reply)}});
+        test::waitFor(session().refresh());
+        ASSERT_TRUE(mayKeepText(200, QByteArray("application/json"), reply)) << "stored ahead: " << reply.toStdString();
+        EXPECT_EQ(session().dashboard(), desk) << reply.toStdString();
+        EXPECT_EQ(before(), stored) << reply.toStdString();
+    }
+    // The file is free again: the next sync stores its desk.
+    server.route({{"/api/native/me", ScriptedReply::json(200, signedInMeReply)},
+                  {"/api/native/dashboard", ScriptedReply::json(200, R"({"stats":{"billsToday":7}})")}});
+    test::waitFor(session().refresh());
+    EXPECT_EQ(cachedText("dashboard"), QStringLiteral(R"({"stats":{"billsToday":7}})"));
 }
 
 TEST_F(SessionTest, LoginAcceptsTheReplyAndSyncs) {

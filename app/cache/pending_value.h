@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace tavero {
+
+// A value that is still being decoded from a text that is probably already its compact form
+// (a reply's body). The cache writes the text at once, inside its transaction, and waits for
+// the decoding's outcome before it commits: the write runs beside the decoding instead of
+// after it. One side settles it, once, from any thread; the cache's thread waits for that.
+class PendingValue {
+public:
+    struct Outcome {
+        // The decoding failed, or its result must not be stored: every change is undone.
+        bool withdrawn = true;
+        // Set when the text written ahead is not the value's compact text: this value is
+        // written out instead. Null when the text stands.
+        std::shared_ptr<const Json> value;
+    };
+
+    PendingValue() = default;
+    PendingValue(const PendingValue &) = delete;
+    PendingValue &operator=(const PendingValue &) = delete;
+
+    // The text written ahead is the decoded value's compact text. Only the first settling counts.
+    void confirmText() { settle({false, nullptr}); }
+    // The decoded value, to be written out in place of the text written ahead.
+    void confirmValue(std::shared_ptr<const Json> value) { settle({false, std::move(value)}); }
+    // Nothing is to be stored. Also done by Withdrawal, on every way out of the decoding.
+    void withdraw() { settle({}); }
+
+    // Blocks until the value is settled; the one waiter takes the outcome.
+    [[nodiscard]] Outcome wait() {
+        std::unique_lock lock(m_mutex);
+        m_settledChanged.wait(lock, [this] { return m_settled; });
+        return std::move(m_outcome);
+    }
+
+    // Withdraws the value when it goes out of scope unless it was confirmed by then, so that
+    // a decoding that fails, is overtaken or is destroyed never leaves the cache waiting.
+    class Withdrawal {
+    public:
+        explicit Withdrawal(std::shared_ptr<PendingValue> pending) : m_pending(std::move(pending)) {}
+        ~Withdrawal() {
+            if (m_pending) m_pending->withdraw();
+        }
+        Withdrawal(const Withdrawal &) = delete;
+        Withdrawal &operator=(const Withdrawal &) = delete;
+
+    private:
+        std::shared_ptr<PendingValue> m_pending;
+    };
+
+private:
+    void settle(Outcome outcome) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_settled) return;
+            m_outcome = std::move(outcome);
+            m_settled = true;
+        }
+        m_settledChanged.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_settledChanged;
+    bool m_settled = false; // under m_mutex
+    Outcome m_outcome;      // under m_mutex
+};
+
+} // namespace tavero
