@@ -3,6 +3,7 @@
 #include "api/media_type.h"
 #include "core/failures.h"
 #include "core/json_text.h"
+#include "core/parallel_chunks.h"
 
 #include <simdjson.h>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 const char *const notJson = "The reply is not valid JSON.";
 const char *const notUtf8 = "The reply is not valid UTF-8.";
+// From this size on, the scan for the compact text runs on another thread beside the parse.
+constexpr std::size_t besideParseBytes = std::size_t{1} << 20;
 
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
@@ -72,11 +75,24 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         bool namesDistinct = false;
         // A body read in whole has room behind it (see https_exchange), and is parsed in place.
         const bool padded = !latin1Text && body.capacity() - body.size() >= static_cast<qsizetype>(jsonTextPadding);
-        document = parseReplyText(text, padded, keepText ? &namesDistinct : nullptr);
+        // The body is the text itself unless it was Latin-1. Whether it is the compact text is
+        // a scan of its own, run beside the parse for a large body (15 ms for 19 MB).
+        const bool mayKeep = status < 400 && keepText && !latin1Text;
+        bool isDump = false;
+        const auto parse = [&] { document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr); };
+        if (mayKeep && text.size() >= besideParseBytes) {
+            forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
+                if (part == 0)
+                    isDump = isDumpOfItsValue(text);
+                else
+                    parse();
+            });
+        } else {
+            parse();
+            isDump = mayKeep && namesDistinct && isDumpOfItsValue(text);
+        }
         if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
-        // The body is the text itself unless it was Latin-1.
-        if (status < 400 && keepText && namesDistinct && !latin1Text && isDumpOfItsValue(text))
-            return {std::move(document), body};
+        if (mayKeep && namesDistinct && isDump) return {std::move(document), body};
     }
     if (status < 400) return {std::move(document), {}};
 
@@ -97,11 +113,10 @@ Json decodeReply(int status, const std::optional<QByteArray> &contentType, const
 bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
     if (status >= 400 || body.isEmpty()) return false;
     try {
-        if (charsetOfContentType(contentType) != Charset::Utf8) return false;
+        return charsetOfContentType(contentType) == Charset::Utf8;
     } catch (const FormatFailure &) {
         return false; // the decoding refuses it
     }
-    return isDumpOfItsValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {

@@ -34,9 +34,9 @@ struct DecodedReply {
                                                                     const std::optional<QByteArray> &contentType,
                                                                     const QByteArray &body);
 
-// Whether the decoding of this reply may keep its body as the compact text (it then does
-// so unless the object repeats a name, or the text is not JSON at all): told by a scan of
-// the body, without parsing it, so that the cache can start storing it while it is decoded.
+// Whether the decoding of this reply may keep its body as the compact text (a successful
+// reply in UTF-8; it then does so when the body is that text), told without reading the body,
+// so that the cache can start storing it while it is decoded.
 [[nodiscard]] TAVERO_APP_EXPORT bool mayKeepText(int status, const std::optional<QByteArray> &contentType,
                                                  const QByteArray &body);
 
