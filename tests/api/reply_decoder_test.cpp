@@ -222,7 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LongArrayWithANegativeZeroLate", longArray(9000, 7001, R"({"amount":-0})")},
         ParseCase{"LongArrayWithARepeatedNameLate", longArray(9000, 6500, R"({"a":1,"b":[2],"a":{"c":3}})")},
         ParseCase{"LongArrayWithAnErrorLate", longArray(9000, 8999, R"({"a":1,})")},
-        ParseCase{"LongArraysInLongArrays", "[" + longArray(3000) + "," + longArray(2500, 2100, "-0") + "]"}),
+        ParseCase{"LongArraysInLongArrays", "[" + longArray(3000) + "," + longArray(2500, 2100, "-0") + "]"},
+        ParseCase{"LongArraysSideBySide", R"({"orders":)" + longArray(3000) + R"(,"kitchen":)" +
+                                              longArray(2600, 2599, R"({"a":1,"a":2})") + "}"},
+        ParseCase{"LongArraysSideBySideWithAnErrorInTheLast",
+                  R"({"orders":)" + longArray(3000) + R"(,"kitchen":)" + longArray(2600, 2599, R"({"a":1,})") + "}"},
+        ParseCase{"LongArrayReplacedByARepeatedName", R"({"a":{"b":)" + longArray(3000) + R"(},"c":)" +
+                                                          longArray(2500) + R"(,"a":1,"c":)" +
+                                                          longArray(2100, 7, "-0") + "}"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyDepthTest, TheDeepestReadableDocumentIsReadAndOneLevelMoreIsRefused) {
