@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job_threads.h"
+#include "core/json_text.h"
 
 #include <memory>
 #include <type_traits>
@@ -12,6 +13,11 @@
 
 namespace tavero {
 
+// A document with this many entries in its long arrays (a desk of 25,000 bills and as many
+// tickets, some 30 MB), or a list of this many bytes, is large: freeing it hands memory back.
+inline constexpr std::size_t muchFreedEntries = 50'000;
+inline constexpr std::size_t muchFreedBytes = std::size_t{32} << 20;
+
 namespace detail {
 template <typename T> struct IsSharedPtr : std::false_type {};
 template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
@@ -22,19 +28,24 @@ template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {}
 // about 0.1 s to free, and its rows milliseconds, which the UI thread need not spend. The
 // value must be reachable from nowhere else, so any thread may free it.
 //
-// That thread then hands the freed memory back to the system. glibc keeps freed memory
-// in the arena of the thread that freed it, and documents are built, read and freed on
-// different threads: without this, each sync of a large desk leaves the process larger.
+// After a large value, that thread then hands the freed memory back to the system. glibc
+// keeps freed memory in the arena of the thread that freed it, and documents are built, read
+// and freed on different threads: without this, each sync of a large desk leaves the process
+// larger. What a smaller desk frees stays for the next sync's document: faulting a desk of
+// 10,000 bills (12 MB) in afresh took 3 ms of each Ctrl+R.
 template <typename Value> void freeAside(Value value) {
+    bool large = false;
     if constexpr (detail::IsSharedPtr<Value>::value) {
         if (!value || value.use_count() > 1) return;
+        large = longArrayElements(*value) >= muchFreedEntries;
     } else {
         if (value.size() < 1000) return;
+        large = value.size() * sizeof(typename Value::value_type) >= muchFreedBytes;
     }
-    JobThreads::idle().post([value = std::move(value)]() mutable {
+    JobThreads::idle().post([value = std::move(value), large]() mutable {
         value = Value();
 #ifdef __GLIBC__
-        malloc_trim(0);
+        if (large) malloc_trim(0);
 #endif
     });
 }

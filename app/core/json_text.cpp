@@ -304,6 +304,22 @@ void freeInParallel(Json &document) {
     document = Json();
 }
 
+std::size_t longArrayElements(const Json &document) {
+    std::size_t elements = 0;
+    std::vector<const Json *> pending{&document};
+    while (!pending.empty()) {
+        const Json &value = *pending.back();
+        pending.pop_back();
+        if (value.is_object()) {
+            for (const auto &member : value.get_ref<const Json::object_t &>())
+                if (member.second.is_structured()) pending.push_back(&member.second);
+        } else if (value.is_array() && value.size() >= parallelElements) {
+            elements += value.size();
+        }
+    }
+    return elements;
+}
+
 std::shared_ptr<const Json> sharedDocument(Json document) {
     // Made writable and shared read-only, so that the last holder may take it apart.
     return {new Json(std::move(document)), [](const Json *shared) {

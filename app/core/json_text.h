@@ -50,6 +50,10 @@ inline constexpr std::size_t jsonTextPadding = 64;
 // more when other threads built them.
 TAVERO_APP_EXPORT void freeInParallel(Json &document);
 
+// How many elements the long arrays of `document` hold (those freeInParallel frees by several
+// threads): a measure of how much freeing it gives back, found in the few values above them.
+[[nodiscard]] TAVERO_APP_EXPORT std::size_t longArrayElements(const Json &document);
+
 // `document`, shared read-only; whoever lets go of it last frees it with freeInParallel.
 [[nodiscard]] TAVERO_APP_EXPORT std::shared_ptr<const Json> sharedDocument(Json document);
 
