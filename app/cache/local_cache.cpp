@@ -367,6 +367,12 @@ QString LocalCache::filePath() const { return m_filePath; }
 // its work: one trip to the worker and one back. The file's place is found here, on the
 // caller's thread, once.
 
+// Run on the worker after a write, once its caller has the result: the log's copy back into
+// the file, when due, is nobody's wait.
+std::function<void()> LocalCache::checkpointAfterwards() const {
+    return [connection = m_connection.get()] { connection->checkpointWhenDue(); };
+}
+
 const std::string *LocalCache::openingPath() {
     if (m_filePath.isEmpty()) {
         QString directory = m_directory;
@@ -474,30 +480,28 @@ QCoro::Task<void> LocalCache::put(QString key, Json value) {
 }
 
 QCoro::Task<void> LocalCache::putShared(QString key, std::shared_ptr<const Json> value) {
-    auto job = m_worker
-                   ->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString(),
-                          value = std::move(value)] {
-                       connection->open(*path);
-                       const std::string text = compactText(*value);
-                       const StatementUse statement(connection->prepared(connection->write, upsertSql));
-                       statement->bindText(1, key);
-                       statement->bindTextUncopied(2, text);
-                       statement->bindInt64(3, nowInMilliseconds());
-                       statement->step();
-                   })
-                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
+    auto writing = [connection = m_connection.get(), path = openingPath(), key = key.toStdString(),
+                    value = std::move(value)] {
+        connection->open(*path);
+        const std::string text = compactText(*value);
+        const StatementUse statement(connection->prepared(connection->write, upsertSql));
+        statement->bindText(1, key);
+        statement->bindTextUncopied(2, text);
+        statement->bindInt64(3, nowInMilliseconds());
+        statement->step();
+    };
+    auto job = m_worker->run(std::move(writing)).then(checkpointAfterwards());
     co_await std::move(job);
 }
 
 QCoro::Task<void> LocalCache::remove(QString key) {
-    auto job = m_worker
-                   ->run([connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
-                       connection->open(*path);
-                       const StatementUse statement(connection->prepared(connection->erase, deleteSql));
-                       statement->bindText(1, key);
-                       statement->step();
-                   })
-                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
+    auto removing = [connection = m_connection.get(), path = openingPath(), key = key.toStdString()] {
+        connection->open(*path);
+        const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+        statement->bindText(1, key);
+        statement->step();
+    };
+    auto job = m_worker->run(std::move(removing)).then(checkpointAfterwards());
     co_await std::move(job);
 }
 
@@ -524,53 +528,51 @@ private:
 } // namespace
 
 QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
-    auto job = m_worker
-                   ->run([connection = m_connection.get(), path = openingPath(), changes = std::move(changes)] {
-                       sqlite3 *db = connection->open(*path);
-                       // Every text is ready before the transaction starts, so it holds the file's lock
-                       // only for the statements.
-                       std::vector<std::string> written(changes.size());
-                       std::vector<std::string_view> texts(changes.size());
-                       for (std::size_t i = 0; i < changes.size(); ++i) {
-                           if (!changes[i].value || changes[i].pending) continue;
-                           if (changes[i].text.isEmpty())
-                               texts[i] = written[i] = compactText(*changes[i].value);
-                           else
-                               texts[i] = std::string_view(changes[i].text.constData(),
-                                                           static_cast<std::size_t>(changes[i].text.size()));
-                       }
-                       const std::int64_t now = nowInMilliseconds();
-                       WriteTransaction transaction(db);
-                       for (std::size_t i = 0; i < changes.size(); ++i) {
-                           const std::string key = changes[i].key.toStdString();
-                           const auto upsert = [&](std::string_view text) {
-                               const StatementUse statement(connection->prepared(connection->write, upsertSql));
-                               statement->bindText(1, key);
-                               statement->bindTextUncopied(2, text);
-                               statement->bindInt64(3, now);
-                               statement->step();
-                           };
-                           if (changes[i].pending) {
-                               upsert(std::string_view(changes[i].text.constData(),
-                                                       static_cast<std::size_t>(changes[i].text.size())));
-                               // The decoding runs meanwhile; the file stays locked for writers until it ends.
-                               PendingValue::Outcome outcome = changes[i].pending->wait();
-                               if (outcome.withdrawn) throw ValueWithdrawn{}; // the transaction rolls back
-                               if (outcome.value) {
-                                   upsert(compactText(*outcome.value));
-                                   freeAside(std::move(outcome.value)); // not this thread's to take apart
-                               }
-                           } else if (changes[i].value) {
-                               upsert(texts[i]);
-                           } else {
-                               const StatementUse statement(connection->prepared(connection->erase, deleteSql));
-                               statement->bindText(1, key);
-                               statement->step();
-                           }
-                       }
-                       transaction.commit();
-                   })
-                   .then([connection = m_connection.get()] { connection->checkpointWhenDue(); });
+    auto writing = [connection = m_connection.get(), path = openingPath(), changes = std::move(changes)] {
+        sqlite3 *db = connection->open(*path);
+        // Every text is ready before the transaction starts, so it holds the file's lock
+        // only for the statements (and while a pending value is decoded).
+        std::vector<std::string> written(changes.size());
+        std::vector<std::string_view> texts(changes.size());
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (!changes[i].value || changes[i].pending) continue;
+            if (changes[i].text.isEmpty())
+                texts[i] = written[i] = compactText(*changes[i].value);
+            else
+                texts[i] = std::string_view(changes[i].text.constData(),
+                                            static_cast<std::size_t>(changes[i].text.size()));
+        }
+        const std::int64_t now = nowInMilliseconds();
+        WriteTransaction transaction(db);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const std::string key = changes[i].key.toStdString();
+            const auto upsert = [&](std::string_view text) {
+                const StatementUse statement(connection->prepared(connection->write, upsertSql));
+                statement->bindText(1, key);
+                statement->bindTextUncopied(2, text);
+                statement->bindInt64(3, now);
+                statement->step();
+            };
+            if (changes[i].pending) {
+                upsert(std::string_view(changes[i].text.constData(), static_cast<std::size_t>(changes[i].text.size())));
+                // The decoding runs meanwhile; the file stays locked for writers until it ends.
+                PendingValue::Outcome outcome = changes[i].pending->wait();
+                if (outcome.withdrawn) throw ValueWithdrawn{}; // the transaction rolls back
+                if (outcome.value) {
+                    upsert(compactText(*outcome.value));
+                    freeAside(std::move(outcome.value)); // not this thread's to take apart
+                }
+            } else if (changes[i].value) {
+                upsert(texts[i]);
+            } else {
+                const StatementUse statement(connection->prepared(connection->erase, deleteSql));
+                statement->bindText(1, key);
+                statement->step();
+            }
+        }
+        transaction.commit();
+    };
+    auto job = m_worker->run(std::move(writing)).then(checkpointAfterwards());
     co_await std::move(job);
 }
 

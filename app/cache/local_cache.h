@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,7 @@ private:
     // The file's native path, found (and its directory made) on the first call; throws
     // CacheFailure when there is no directory for it.
     const std::string *openingPath();
+    [[nodiscard]] std::function<void()> checkpointAfterwards() const;
     // A key's stored text and its value, or nullopt when the key has no row.
     struct StoredValue {
         std::string text;
