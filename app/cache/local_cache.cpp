@@ -312,6 +312,11 @@ struct LocalCache::Connection {
             // whole values, the old or the new. Set only in a file this version reads (above).
             execute(opened, "PRAGMA journal_mode = WAL");
             execute(opened, "PRAGMA synchronous = NORMAL");
+            // A page cache of 512 KiB (8 pages): SQLite writes the pages of a large value to the log
+            // as soon as they no longer fit, so a dashboard written ahead of its decoding is in the
+            // log by the time the decoding ends, and the commit has little left to write (3 ms of
+            // a 10,000-bill Ctrl+R). A small row's read needs the few pages of the key's index.
+            execute(opened, "PRAGMA cache_size = -512");
             // In place of the automatic checkpoint inside each commit: checkpointWhenDue.
             sqlite3_wal_hook(
                 opened,
