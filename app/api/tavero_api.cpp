@@ -86,7 +86,6 @@ QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString p
         HttpsReply reply;
         bool mayKeepText;
     };
-    // The body's scan runs on the exchange's thread, as its decoding would.
     auto running = ExchangeThreads::instance().start(
         std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}},
         [](int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {

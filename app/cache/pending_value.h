@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,12 @@ public:
     // Nothing is to be stored. Also done by Withdrawal, on every way out of the decoding.
     void withdraw() { settle({}); }
 
-    // Blocks until the value is settled; the one waiter takes the outcome.
+    // Blocks until the value is settled; the one waiter takes the outcome. A value left
+    // unsettled for a minute (no decoding takes a tenth of that) counts as withdrawn, so that
+    // the cache's thread never waits for good on a caller that went away.
     [[nodiscard]] Outcome wait() {
         std::unique_lock lock(m_mutex);
-        m_settledChanged.wait(lock, [this] { return m_settled; });
+        if (!m_settledChanged.wait_for(lock, std::chrono::minutes(1), [this] { return m_settled; })) return {};
         return std::move(m_outcome);
     }
 

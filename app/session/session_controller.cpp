@@ -193,11 +193,12 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
     TaveroApi::ArrivedReply arrived = co_await stillCurrent(client, m_api.dashboardArriving());
-    // A body that is probably the compact text the cache keeps is stored while it is decoded
-    // (a tenth of a second for a desk of 100,000 bills): the transaction writes it, then waits
-    // for the decoding and commits only what it confirms; a failed decoding undoes it all.
+    // A successful reply's body, as a rule already the compact text the cache keeps, is stored
+    // while it is decoded (a tenth of a second for a desk of 100,000 bills): the transaction
+    // writes it, waits for the decoding and commits only what that confirms; a failed
+    // decoding undoes it all.
     std::shared_ptr<PendingValue> pending;
-    std::optional<QCoro::Task<void>> writingAhead;
+    std::optional<QCoro::Task<void>> writing;
     const QDateTime syncedAt = now();
     const auto writesFor = [&](JsonPtr dashboard, QByteArray text) {
         return std::vector<CacheWrite>{
@@ -209,7 +210,7 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     };
     if (!arrived.likelyText.isEmpty()) {
         pending = std::make_shared<PendingValue>();
-        writingAhead.emplace(m_cache.apply(writesFor(nullptr, arrived.likelyText)));
+        writing.emplace(m_cache.apply(writesFor(nullptr, arrived.likelyText)));
     }
     // However this coroutine ends, the transaction waiting for the decoding is told.
     const PendingValue::Withdrawal unlessConfirmed(pending);
@@ -221,10 +222,10 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (writingAhead) {
+        if (writing) {
             pending->withdraw();
             try {
-                co_await std::move(*writingAhead); // undone: nothing of this sync stays in the file
+                co_await std::move(*writing); // undone: nothing of this sync stays in the file
             } catch (...) {
             }
         }
@@ -240,11 +241,9 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     QCoro::Task<bool> unchanged = sameContents(previous, fresh);
     m_lastSyncedAt = syncedAt;
 
+    if (!writing) writing.emplace(m_cache.apply(writesFor(fresh, std::move(dashboard->compactText))));
     try {
-        if (writingAhead)
-            co_await stillCurrent(client, std::move(*writingAhead));
-        else
-            co_await stillCurrent(client, m_cache.apply(writesFor(fresh, std::move(dashboard->compactText))));
+        co_await stillCurrent(client, std::move(*writing));
     } catch (...) {
         freeAside(std::move(previous)); // overtaken or failed: neither may be the session's any more
         freeAside(std::move(fresh));
