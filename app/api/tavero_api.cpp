@@ -93,7 +93,8 @@ QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString p
         });
     Arrived arrived = co_await std::move(running);
     QByteArray likelyText = arrived.mayKeepText ? arrived.reply.body : QByteArray();
-    co_return TaveroApi::ArrivedReply{std::move(likelyText), decodeKeepingText(std::move(arrived.reply))};
+    co_return TaveroApi::ArrivedReply{std::move(likelyText),
+                                      [reply = std::move(arrived.reply)] { return decodeKeepingText(reply); }};
 }
 
 } // namespace

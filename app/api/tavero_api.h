@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavero {
@@ -42,8 +43,8 @@ public:
     struct ArrivedReply {
         // The body, when its decoding may keep it as the compact text (mayKeepText); else empty.
         QByteArray likelyText;
-        // The decoding, already running on a worker thread.
-        QCoro::Task<DecodedReply> decoded;
+        // Starts the decoding on a worker thread (a reply nobody wants any more is never decoded).
+        std::function<QCoro::Task<DecodedReply>()> decode;
     };
     QCoro::Task<ArrivedReply> dashboardArriving() const;
     QCoro::Task<Json> me() const;

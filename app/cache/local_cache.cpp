@@ -1,7 +1,5 @@
 #include "cache/local_cache.h"
 
-#include "core/free_aside.h"
-
 #include "cache/compact_text.h"
 #include "core/failures.h"
 #include "core/free_aside.h"

@@ -193,6 +193,7 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     m_venue = unlessUnchanged(m_venue, shared(payloads::optionalObject(meReply, "venue")));
 
     TaveroApi::ArrivedReply arrived = co_await stillCurrent(client, m_api.dashboardArriving());
+    auto decoding = arrived.decode();
     // A successful reply's body, as a rule already the compact text the cache keeps, is stored
     // while it is decoded (a tenth of a second for a desk of 100,000 bills): the transaction
     // writes it, waits for the decoding and commits only what that confirms; a failed
@@ -217,7 +218,7 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     std::optional<DecodedReply> dashboard;
     std::exception_ptr failure;
     try {
-        dashboard = co_await stillCurrent(client, std::move(arrived.decoded));
+        dashboard = co_await stillCurrent(client, std::move(decoding));
     } catch (...) {
         failure = std::current_exception();
     }
