@@ -19,7 +19,8 @@ Rectangle {
                                        : session.loading ? "splash"
                                        : session.isSignedIn ? "home" : "login"
     readonly property alias pageStack: pages
-    readonly property alias screen: slot.item
+    // The screen shown: the item of the slot's loader.
+    readonly property QtObject screen: slot.item
 
     objectName: "taveroApp"
     color: Theme.pageBackground
@@ -44,14 +45,23 @@ Rectangle {
             focus: true // the stack's focus, also before the stack takes this item in
             // Back on the slot's screen after a page closed: its focus returns to where it was,
             // from the start of the slide, so it passes from the page's control to the screen's.
-            T.StackView.onActivating: app.restoreScreenFocus(slot.item)
+            T.StackView.onActivating: app.restoreScreenFocus(app.screen)
+            // Two loaders take turns as the slot: the one that is not makes the home screen
+            // out of sight while the splash is still shown (see showHomeOnceDrawn). The slot
+            // has the focus only when its screen gives a control of its own the focus (the
+            // login and home screens do): a screen without one (the splash) leaves it on the
+            // silent scope, not on the slot, which would be announced as the page stack.
             Loader {
-                id: slot
+                id: firstLoader
                 anchors.fill: parent
-                // The slot has the focus only when its screen gives a control of its own the
-                // focus (the login and home screens do): a screen without one (the splash)
-                // leaves it on the silent scope, not on the slot, which would be announced as
-                // the page stack.
+                z: app.slot === firstLoader ? 1 : 0
+                onLoaded: if (app.slot !== firstLoader) app.incomingLoaded()
+            }
+            Loader {
+                id: secondLoader
+                anchors.fill: parent
+                z: app.slot === secondLoader ? 1 : 0
+                onLoaded: if (app.slot !== secondLoader) app.incomingLoaded()
             }
         }
 
@@ -89,16 +99,69 @@ Rectangle {
         if (screen && typeof screen.restoreFocus === "function")
             screen.restoreFocus()
     }
+    property Loader slot: firstLoader
+    readonly property Loader spareLoader: slot === firstLoader ? secondLoader : firstLoader
     function showScreen() {
         if (holdingFirstScreen || screenKind === shownKind)
             return
+        const previousKind = shownKind
         shownKind = screenKind
         // The screen that goes may hold the focus: it rests on the silent scope around the
         // slot while the next screen is made (not on the page stack, which a screen reader
         // would announce), and the next screen takes it from there.
         slot.focus = false
-        showKind()
+        dropIncoming()
+        // Only in a window on screen, whose frames make the hidden screen and show it.
+        if (screenKind === "home" && previousKind === "splash" && app.Window.visibility !== Window.Hidden)
+            showHomeOnceDrawn()
+        else
+            showKind()
         prepareNext()
+    }
+    // A stored session's desk (100,000 bills, say) makes the home screen's creation and first
+    // frame take two frames' time or more: made at once, the window would stand still that
+    // long. So the splash stays, its spinner turning, while the spare loader makes the home
+    // screen bit by bit between frames, invisible beneath it; once a frame has laid out and
+    // taken in the hidden screen, the next one only has to show it, and the splash goes.
+    property bool incomingWaitsForFrame
+    function showHomeOnceDrawn() {
+        spareLoader.opacity = 0
+        spareLoader.asynchronous = true
+        spareLoader.setSource(Qt.resolvedUrl("home/HomeScreen.qml"), { session: session })
+    }
+    function incomingLoaded() {
+        if (spareLoader.asynchronous)
+            incomingWaitsForFrame = true
+    }
+    Connections {
+        target: app.Window.window
+        enabled: app.incomingWaitsForFrame
+        // Emitted as a frame begins, before its layout: this frame takes in the hidden
+        // screen, and once it has been handed to the renderer (the event loop runs again) the
+        // screen is shown in the next. (Qt 6.4's type information declares Qt.callLater a
+        // value, not a method.)
+        function onAfterAnimating() {
+            app.incomingWaitsForFrame = false
+            Qt.callLater(app.revealIncoming) // qmllint disable type
+        }
+    }
+    function revealIncoming() {
+        if (!spareLoader.asynchronous || spareLoader.status !== Loader.Ready)
+            return // dropped meanwhile
+        const shown = slot
+        slot = spareLoader
+        slot.opacity = 1
+        slot.asynchronous = false
+        shown.source = ""
+    }
+    // Forgets a screen still being made out of sight: another kind of screen came first.
+    function dropIncoming() {
+        incomingWaitsForFrame = false
+        if (spareLoader.asynchronous || spareLoader.status !== Loader.Null) {
+            spareLoader.asynchronous = false
+            spareLoader.source = ""
+            spareLoader.opacity = 1
+        }
     }
     function showKind() {
         if (screenKind === "failure")

@@ -67,6 +67,45 @@ TEST_F(ShellScreenTest, TheRootShowsTheSplashUntilTheSessionIsRestored) {
     EXPECT_EQ(other.rootObject()->property("screenKind").toString(), "login");
 }
 
+// A stored session in a window on screen: the splash stays until the home screen, made out
+// of sight, is drawn, and goes then; the window shows one screen at a time, never none, and
+// the home screen ends up whole, on top, with the focus on its list.
+TEST_F(ShellScreenTest, AStoredSessionsHomeScreenTakesOverFromTheSplashInAWindowOnScreen) {
+    test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-1")));
+    route({});
+    auto restored = std::make_unique<SessionController>(
+        SessionDependencies{temp.cache.get(), server.endpoint(), std::make_shared<ScriptedLinks>(), {}});
+    QQuickView other;
+    other.resize(720, 900);
+    showRoot(other, *restored);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QStringList drawn; // the screen of each frame, as it is synchronised for drawing
+    QObject::connect(
+        &other, &QQuickWindow::beforeSynchronizing, &other,
+        [&] {
+            const auto *screen = other.rootObject()->property("screen").value<QObject *>();
+            const QString name = screen ? screen->objectName() : QStringLiteral("(none)");
+            if (drawn.isEmpty() || drawn.last() != name) drawn << name;
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(eventually([&] { return !drawn.isEmpty(); }));
+
+    test::waitFor(restored->boot());
+    const auto screen = [&] { return other.rootObject()->property("screen").value<QQuickItem *>(); };
+    ASSERT_TRUE(eventually([&] { return screen() && screen()->objectName() == "homeScreen"; }));
+    ASSERT_TRUE(eventually([&] { return drawn.last() == "homeScreen"; }));
+    EXPECT_EQ(drawn, QStringList({"splash", "homeScreen"}));
+    EXPECT_EQ(findNamed(other.rootObject(), QStringLiteral("splash")), nullptr);
+    const QQuickItem *slot = screen()->parentItem();
+    EXPECT_EQ(slot->opacity(), 1.0);
+    for (const QQuickItem *sibling : slot->parentItem()->childItems())
+        if (sibling != slot) EXPECT_LT(sibling->z(), slot->z());
+    QQuickItem *focused = other.activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), "homeList");
+}
+
 TEST_F(ShellScreenTest, TypedTextsAndTheTabSurviveANotificationWhileSignedOut) {
     EXPECT_EQ(screenKind(), "login");
     type("phoneField", QStringLiteral("98765"));
