@@ -7,7 +7,9 @@
 //                  long-lived program would, into a document of its own
 //   QJsonDocument  Qt's own parser on the same bytes, for comparison
 // Each iteration builds its document from the same bytes and frees it again, both timed: a
-// program pays for the freeing of every document it reads. Figures are bytes per second.
+// program pays for the freeing of every document it reads. Figures are bytes per second of
+// wall time: the decoding builds and frees a long array on several threads, whose time the
+// calling thread's CPU time would leave out.
 #include "api/reply_decoder.h"
 #include "core/json_text.h"
 #include "fixtures/desk_fixtures.h"
@@ -88,6 +90,7 @@ void QtJsonDocument(benchmark::State &state) {
 
 void statistics(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->ArgName("bills")
         ->Arg(10'000)
         ->Arg(100'000)
@@ -98,6 +101,7 @@ void statistics(benchmark::internal::Benchmark *b) {
 // The wide object (bills:0): 200,000 members of one object, each name looked up once.
 void wide(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->ArgName("wide")
         ->Arg(0)
         ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })

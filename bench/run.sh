@@ -257,7 +257,7 @@ startup_rows() {
 }
 startup_rows
 for bills in 10,000 100,000; do
-  row "reply decoding, $bills-bill dashboard, freeing timed (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}" bytes_per_second | mb)" inverse 4
+  row "reply decoding, $bills-bill dashboard, freeing timed, wall time (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}/real_time" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}/real_time" bytes_per_second | mb)" inverse 4
 done
 row "cache getString, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString real_time)" ratio 1.2
 row "cache getJson, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson real_time)" ratio 1.2
