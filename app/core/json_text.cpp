@@ -279,33 +279,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Frees what `value` holds, innermost values first, and leaves it null. nlohmann's own
-// destruction moves every value of an array or object into a list of its own first, so that
-// no depth of nesting can exhaust the stack; that list is one more allocation per top-level
-// value freed and a move of every value. Here each array and object is emptied before its
-// own destruction, which then has nothing to move; the nesting is bounded by what the
-// parser reads, and deeper values are left to nlohmann's destruction.
-void releaseInnermostFirst(Json &value, int depth = 0) {
-    if (value.is_array()) {
-        auto &list = value.get_ref<Json::array_t &>();
-        if (depth < maxJsonDepth)
-            for (Json &element : list)
-                if (element.is_structured()) releaseInnermostFirst(element, depth + 1);
-        list.clear();
-    } else if (value.is_object()) {
-        auto &map = value.get_ref<Json::object_t &>();
-        if (depth < maxJsonDepth)
-            for (auto &member : map)
-                if (member.second.is_structured()) releaseInnermostFirst(member.second, depth + 1);
-        map.clear();
-    }
-    value = nullptr;
-}
-
-} // namespace
-
 void freeInParallel(Json &document) {
     // Only objects are searched for long arrays: a document's long arrays hang from its
     // members (a desk's bills), and the search stays at the few values above them.
@@ -323,7 +296,7 @@ void freeInParallel(Json &document) {
                 list.size(), elementsPerChunk,
                 [&](std::size_t first, std::size_t end) {
                     for (std::size_t i = first; i < end; ++i)
-                        releaseInnermostFirst(list[i]);
+                        list[i] = Json();
                 },
                 JobThreads::idle());
         }

@@ -8,8 +8,8 @@ namespace tavero {
 namespace {
 
 // A value built in code may nest deeper than any text the parser reads: freeing a document
-// whose long array holds one (by several threads, innermost values first) still ends, on
-// any stack, with every value freed (the sanitized run checks the last) and the document null.
+// whose long array holds one (by several threads) still ends, on any stack, with every value
+// freed (the sanitized run checks the last) and the document null.
 TEST(DocumentFreeingTest, ALongArrayFreesElementsNestedDeeperThanTheParserReads) {
     Json deep = "innermost";
     for (int level = 0; level < 1'000'000; ++level) {
