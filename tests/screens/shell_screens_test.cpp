@@ -75,12 +75,12 @@ TEST_F(ShellScreenTest, AStoredSessionsHomeScreenTakesOverFromTheSplashInAWindow
     route({});
     auto restored = std::make_unique<SessionController>(
         SessionDependencies{temp.cache.get(), server.endpoint(), std::make_shared<ScriptedLinks>(), {}});
+    QStringList drawn; // the screen of each frame, as it is synchronised for drawing (outlives the view)
     QQuickView other;
     other.resize(720, 900);
     showRoot(other, *restored);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    QStringList drawn; // the screen of each frame, as it is synchronised for drawing
     QObject::connect(
         &other, &QQuickWindow::beforeSynchronizing, &other,
         [&] {
