@@ -47,7 +47,7 @@ Rectangle {
             // from the start of the slide, so it passes from the page's control to the screen's.
             T.StackView.onActivating: app.restoreScreenFocus(app.screen)
             // Two loaders take turns as the slot: the one that is not makes the home screen
-            // out of sight while the splash is still shown (see showHomeOnceDrawn). The slot
+            // out of sight while the splash is still shown (see makeHomeOutOfSight). The slot
             // has the focus only when its screen gives a control of its own the focus (the
             // login and home screens do): a screen without one (the splash) leaves it on the
             // silent scope, not on the slot, which would be announced as the page stack.
@@ -113,7 +113,7 @@ Rectangle {
         dropIncoming()
         // Only in a window on screen, whose frames make the hidden screen and show it.
         if (screenKind === "home" && previousKind === "splash" && app.Window.visibility !== Window.Hidden)
-            showHomeOnceDrawn()
+            makeHomeOutOfSight()
         else
             showKind()
         prepareNext()
@@ -124,7 +124,7 @@ Rectangle {
     // screen bit by bit between frames, invisible beneath it; once a frame has laid out and
     // taken in the hidden screen, the next one only has to show it, and the splash goes.
     property bool incomingWaitsForFrame
-    function showHomeOnceDrawn() {
+    function makeHomeOutOfSight() {
         spareLoader.opacity = 0
         spareLoader.asynchronous = true
         spareLoader.setSource(Qt.resolvedUrl("home/HomeScreen.qml"), { session: session })
