@@ -279,44 +279,45 @@ private:
 
 } // namespace
 
-void freeInParallel(Json &document) {
-    // Only objects are searched for long arrays: a document's long arrays hang from its
-    // members (a desk's bills), and the search stays at the few values above them.
-    std::vector<Json *> pending{&document};
+namespace {
+
+// Calls `visit` with each long array of `document` (a Json or a const Json). Only objects are
+// searched: a document's long arrays hang from its members (a desk's bills), and the search
+// stays at the few values above them.
+template <typename Document, typename Visit> void forEachLongArray(Document &document, Visit visit) {
+    std::vector<Document *> pending{&document};
     while (!pending.empty()) {
-        Json &value = *pending.back();
+        Document &value = *pending.back();
         pending.pop_back();
         if (value.is_object()) {
-            for (auto &member : value.get_ref<Json::object_t &>())
-                if (member.second.is_structured()) pending.push_back(&member.second);
+            for (auto &member : value.items())
+                if (member.value().is_structured()) pending.push_back(&member.value());
         } else if (value.is_array() && value.size() >= parallelElements) {
-            auto &list = value.get_ref<Json::array_t &>();
-            // The caller may be waited for; its helpers never are, so they are idle threads.
-            forEachChunk(
-                list.size(), elementsPerChunk,
-                [&](std::size_t first, std::size_t end) {
-                    for (std::size_t i = first; i < end; ++i)
-                        list[i] = Json();
-                },
-                JobThreads::idle());
+            visit(value);
         }
     }
+}
+
+} // namespace
+
+void freeInParallel(Json &document) {
+    forEachLongArray(document, [](Json &array) {
+        auto &list = array.get_ref<Json::array_t &>();
+        // The caller may be waited for; its helpers never are, so they are idle threads.
+        forEachChunk(
+            list.size(), elementsPerChunk,
+            [&](std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i)
+                    list[i] = Json();
+            },
+            JobThreads::idle());
+    });
     document = Json();
 }
 
 std::size_t longArrayElements(const Json &document) {
     std::size_t elements = 0;
-    std::vector<const Json *> pending{&document};
-    while (!pending.empty()) {
-        const Json &value = *pending.back();
-        pending.pop_back();
-        if (value.is_object()) {
-            for (const auto &member : value.get_ref<const Json::object_t &>())
-                if (member.second.is_structured()) pending.push_back(&member.second);
-        } else if (value.is_array() && value.size() >= parallelElements) {
-            elements += value.size();
-        }
-    }
+    forEachLongArray(document, [&](const Json &array) { elements += array.size(); });
     return elements;
 }
 
