@@ -67,7 +67,7 @@ cleanup() {
 trap cleanup EXIT
 
 # An X server on a display it picks itself and writes to a file.
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 200); do

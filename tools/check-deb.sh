@@ -113,7 +113,7 @@ chroot "$root" update-ca-certificates >/dev/null
 
 echo "== Starting the app from its desktop entry on display :$display"
 rm -rf "$root/tmp/check-home" && mkdir -p "$root/tmp/check-home"
-chroot "$root" bash -c "Xvfb :$display -screen 0 1400x1000x24 -nolisten tcp >/tmp/xvfb.log 2>&1" &
+chroot "$root" bash -c "Xvfb :$display -screen 0 1400x1000x24 -nolisten tcp -noreset >/tmp/xvfb.log 2>&1" &
 pids+=($!)
 x() { chroot "$root" env DISPLAY=":$display" HOME=/tmp/check-home "$@"; }
 for _ in $(seq 1 50); do x xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done

@@ -220,6 +220,10 @@ class IsolatedDesk:
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+                                 # without it the server resets whenever its last client leaves
+                                 # (Atspi.init() and xdotool come and go), and a client that
+                                 # connects meanwhile fails
+                                 "-noreset",
                                  "-displayfd", str(write_end)], pass_fds=(write_end,),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -268,6 +272,10 @@ class IsolatedDesk:
             self.app_stderr.append(line.rstrip("\n"))
 
     def _window_id(self):
+        if self.app.poll() is not None:  # it will not open a window now: say why at once
+            self._stderr_thread.join(timeout=5)  # its last lines
+            raise AssertionError("the app ended with %s before its window showed; its stderr: %s" % (
+                self.app.returncode, " | ".join(self.app_stderr[-10:]) or "nothing"))
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
                                env=self.env, capture_output=True, text=True)
         ids = found.stdout.split()

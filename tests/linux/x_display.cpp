@@ -16,7 +16,9 @@ template <typename T> Reply<T> reply(T *value) { return Reply<T>(value, free); }
 XvfbDisplay::XvfbDisplay(const QString &screen) {
     m_process.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     // No reset when the last client leaves: one that connects meanwhile fails.
+                     QStringLiteral("-noreset")});
     if (m_process.waitForReadyRead(10000))
         m_name = QStringLiteral(":") + QString::fromLatin1(m_process.readLine()).trimmed();
 }

@@ -31,8 +31,11 @@ void endWithParent(QProcess &process) {
 XSession::XSession(const QString &display) {
     QStringList arguments = display.isEmpty() ? QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")}
                                               : QStringList{display};
+    // -noreset: the server resets when its last client leaves, and a client that connects
+    // meanwhile fails; probes and short-lived tools come and go before the app does.
     arguments << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("1400x1000x24")
-              << QStringLiteral("-dpi") << QStringLiteral("96") << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+              << QStringLiteral("-dpi") << QStringLiteral("96") << QStringLiteral("-nolisten") << QStringLiteral("tcp")
+              << QStringLiteral("-noreset");
     m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     endWithParent(m_xvfb);
     endWithParent(m_bus);
