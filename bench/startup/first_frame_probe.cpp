@@ -5,6 +5,7 @@
 //                     --screen (the app announces its root's screens to the shim); for a
 //                     program that announces none, the first swap
 //   longest_gap_ms    the longest time between two swaps from the first one to that one
+//                     (each run's line on standard error lists all of them, gaps_ms)
 //   last_distinct_ms  process start to the last swap that showed a new picture before the
 //                     picture first stayed unchanged for 400 ms: the screen is complete then
 //                     (a focused field's cursor, blinking every 530 ms, is no longer drawing it)
@@ -179,6 +180,7 @@ struct Run {
     std::map<std::string, double> figures;
     SwapLog log;
     std::int64_t started = 0;
+    std::vector<double> gapsMs; // between the swaps up to the screen's first, in order
 };
 
 Run runOnce(const Options &options, const std::vector<char *> &command, const std::string &desk, int keys,
@@ -266,8 +268,10 @@ Run runOnce(const Options &options, const std::vector<char *> &command, const st
     if (const std::size_t first = screenFirstSwap(run.log, options.screen); first < swaps.size()) {
         figures["screen_first_ms"] = double(swaps[first].at - started) / 1e6;
         std::int64_t gap = 0;
-        for (std::size_t i = 1; i <= first; ++i)
+        for (std::size_t i = 1; i <= first; ++i) {
             gap = std::max(gap, swaps[i].at - swaps[i - 1].at);
+            run.gapsMs.push_back(double(swaps[i].at - swaps[i - 1].at) / 1e6);
+        }
         figures["longest_gap_ms"] = double(gap) / 1e6;
     }
     constexpr std::int64_t quiet = 400'000'000;
@@ -410,6 +414,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "run %d:", run + 1);
         for (const auto &[name, value] : ran.figures)
             std::fprintf(stderr, " %s=%.1f", name.c_str(), value);
+        if (!ran.gapsMs.empty()) {
+            std::fprintf(stderr, " gaps_ms=");
+            for (std::size_t gap = 0; gap < ran.gapsMs.size(); ++gap)
+                std::fprintf(stderr, "%s%.1f", gap ? "," : "", ran.gapsMs[gap]);
+        }
         std::fprintf(stderr, "\n");
     }
     for (const Typed &typed : typedRuns) {
