@@ -12,6 +12,13 @@ using TestApplication = QCoreApplication;
 #endif
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char **argv) {
 #ifdef TAVERO_TEST_GUI_APP
     // Offscreen unless the environment names a platform: CTest lists the tests without
@@ -19,7 +26,22 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QStandardPaths::setTestModeEnabled(true);
-    TestApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TestApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // The application object has ended Qt's global thread pool, whose threads may still be
+    // taking down their thread data (Qt's, glib's, OpenSSL's) when main returns. With the
+    // libraries' exit-time clean-up running beside them (OpenSSL's, Qt's), about one test
+    // process in four hundred aborted on a block freed twice, after every test had passed.
+    // So the process ends here, without that clean-up, after the leak check it would have
+    // made at exit.
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(result);
 }
