@@ -145,24 +145,27 @@ TEST_F(Limits, ATooLongAddressIs414WithItsOwnText) {
     EXPECT_EQ(reply.json.value("error", ""), "The address is too long.");
 }
 
-// The median time of `tries` wrong logins for one e-mail.
-double medianWrongLoginMs(const ServiceProcess &service, const std::string &email, int tries) {
-    std::vector<double> times;
-    for (int i = 0; i < tries; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const Reply reply = service.post("/api/native/login",
-                                         loginBody(email, "not-the-password-" + std::to_string(i)));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(reply.status, 401) << reply.body;
-        EXPECT_EQ(reply.json.value("error", ""), "Wrong e-mail or password.");
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+// The time of one wrong login for `email`, the `attempt`th.
+double wrongLoginMs(const ServiceProcess &service, const std::string &email, int attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = service.post("/api/native/login",
+                                     loginBody(email, "not-the-password-" + std::to_string(attempt)));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(reply.status, 401) << reply.body;
+    EXPECT_EQ(reply.json.value("error", ""), "Wrong e-mail or password.");
+    return ms;
 }
 
 TEST_F(Limits, AWrongPasswordTakesAsLongForAnUnknownAddress) {
-    const double known = medianWrongLoginMs(service, kDemoEmail, 3);
-    const double unknown = medianWrongLoginMs(service, "nobody@tavero.test", 3);
+    // Turn by turn, and the fastest of each: a busy machine only ever adds time, and it adds
+    // it to both alike (timed one after the other, three of each, a load spike made the known
+    // address's median half the unknown one's). Four tries stay under the account's limit.
+    double known = 1e9;
+    double unknown = 1e9;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        known = std::min(known, wrongLoginMs(service, kDemoEmail, attempt));
+        unknown = std::min(unknown, wrongLoginMs(service, "nobody@tavero.test", attempt));
+    }
     // A real check against a hash takes tens of milliseconds; skipping it takes a few.
     EXPECT_GT(unknown, known / 2) << "known " << known << " ms, unknown " << unknown << " ms";
     EXPECT_GT(known, unknown / 2) << "known " << known << " ms, unknown " << unknown << " ms";
