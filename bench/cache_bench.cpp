@@ -2,10 +2,13 @@
 // thread (the same statement, prepared once and kept as the cache keeps it, and the same
 // JSON parse), and a sync's writes:
 //   CacheGetString / CacheGetJson  LocalCache, awaited on the caller's event loop
-//   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread
+//   RawGetString / RawGetJson      sqlite3 + nlohmann on the caller's thread; held:1 keeps
+//                                  the file locked, as the cache does (held:0, SQLite's default,
+//                                  locks and unlocks it around each read)
 //   QuickThreadRoundTrip           what the cache's thread adds: an empty job, awaited
 //   CacheSyncWrite                 user, venue, a large dashboard and the sync time
-// Both read a real file in a temporary directory. The cache's reads are awaited one after
+// Each reads a real file in a temporary directory; raw SQLite opens its file as any program
+// would, with SQLite's default locking. The cache's reads are awaited one after
 // the other inside one coroutine, as the session does, in batches of 100.
 #include "cache/local_cache.h"
 #include "core/job_threads.h"
@@ -26,12 +29,20 @@ using namespace tavero;
 
 const Json smallUser = {{"name", "Ananya Rao"}, {"email", "ananya@saffron.example"}, {"role", "owner"}};
 
+// The same two rows in two files of the cache's making: one the cache reads, the other, its
+// cache closed, for raw SQLite (an open cache holds its file for itself).
 struct Fixture {
     Fixture() {
-        test::waitFor(temp.cache->put(QStringLiteral("token"), Json("tok-4f1c9a7e2b")));
-        test::waitFor(temp.cache->put(QStringLiteral("user"), smallUser));
+        for (test::TempCache *made : {&temp, &forRaw, &forRawHeld}) {
+            test::waitFor(made->cache->put(QStringLiteral("token"), Json("tok-4f1c9a7e2b")));
+            test::waitFor(made->cache->put(QStringLiteral("user"), smallUser));
+        }
+        forRaw.cache.reset();
+        forRawHeld.cache.reset();
     }
     test::TempCache temp;
+    test::TempCache forRaw;
+    test::TempCache forRawHeld;
 };
 
 Fixture &fixture() {
@@ -62,19 +73,24 @@ void CacheGetJson(benchmark::State &state) {
         test::waitFor(readObjects(cache));
 }
 
-// The connection and its select statement, prepared once.
+// The connection and its select statement, prepared once. A held connection keeps its file
+// locked from its first statement on, as the cache's does.
 struct RawConnection {
-    RawConnection() {
-        sqlite3_open_v2(fixture().temp.path().toStdString().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    enum class Locking { Default, Held };
+    explicit RawConnection(Locking locking) {
+        const test::TempCache &file = locking == Locking::Held ? fixture().forRawHeld : fixture().forRaw;
+        sqlite3_open_v2(file.path().toStdString().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (locking == Locking::Held) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "SELECT * FROM kv WHERE key = ? LIMIT 1", -1, &select, nullptr);
     }
     sqlite3 *db = nullptr;
     sqlite3_stmt *select = nullptr;
 };
 
-RawConnection &rawConnection() {
-    static RawConnection connection;
-    return connection;
+RawConnection &rawConnection(RawConnection::Locking locking = RawConnection::Locking::Default) {
+    static RawConnection byDefault(RawConnection::Locking::Default);
+    static RawConnection held(RawConnection::Locking::Held);
+    return locking == RawConnection::Locking::Held ? held : byDefault;
 }
 
 // The stored text of `key`, read as LocalCache does, on this thread.
@@ -90,7 +106,7 @@ std::string rawRead(RawConnection &raw, const char *key) {
 }
 
 void RawGetString(benchmark::State &state) {
-    RawConnection &db = rawConnection();
+    RawConnection &db = rawConnection(static_cast<RawConnection::Locking>(state.range(0)));
     for (auto _ : state) {
         const std::string stored = rawRead(db, "token");
         const Json value = Json::parse(stored);
@@ -99,7 +115,7 @@ void RawGetString(benchmark::State &state) {
 }
 
 void RawGetJson(benchmark::State &state) {
-    RawConnection &db = rawConnection();
+    RawConnection &db = rawConnection(static_cast<RawConnection::Locking>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::parse(rawRead(db, "user")));
 }
@@ -146,9 +162,9 @@ void statistics(benchmark::internal::Benchmark *b) {
 }
 
 BENCHMARK(CacheGetString)->Apply(statistics);
-BENCHMARK(RawGetString)->Apply(statistics);
+BENCHMARK(RawGetString)->ArgNames({"held"})->Arg(0)->Arg(1)->Apply(statistics);
 BENCHMARK(CacheGetJson)->Apply(statistics);
-BENCHMARK(RawGetJson)->Apply(statistics);
+BENCHMARK(RawGetJson)->ArgNames({"held"})->Arg(0)->Arg(1)->Apply(statistics);
 BENCHMARK(QuickThreadRoundTrip)->Apply(statistics);
 BENCHMARK(CacheSyncWrite)
     ->ArgNames({"entries"})

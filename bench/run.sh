@@ -231,6 +231,8 @@ data_rows() {
   figure "session sync, 10,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:10000/iterations:5' real_time)"
   figure "session sync, 100,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' real_time)"
   figure "longest UI stall in a sync of 100,000 bills" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' longest_ui_stall_ms)"
+  figure "raw SQLite getString, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetString/held:1 real_time)"
+  figure "raw SQLite getJson, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetJson/held:1 real_time)"
 }
 echo
 echo "| measure | ours: median (range) | reference: median (range) | ratio | target | holds |"
@@ -259,8 +261,8 @@ startup_rows
 for bills in 10,000 100,000; do
   row "reply decoding, $bills-bill dashboard, freeing timed, wall time (vs simdjson DOM)" MB/s "$(from_csv decode "DecodeReply/bills:${bills/,/}/real_time" bytes_per_second | mb)" "$(from_csv decode "SimdjsonDom/bills:${bills/,/}/real_time" bytes_per_second | mb)" inverse 4
 done
-row "cache getString, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString real_time)" ratio 1.2
-row "cache getJson, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson real_time)" ratio 1.2
+row "cache getString, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetString real_time)" "$(from_csv cache RawGetString/held:0 real_time)" ratio 1.2
+row "cache getJson, small row (vs raw SQLite, statement prepared once)" us "$(from_csv cache CacheGetJson real_time)" "$(from_csv cache RawGetJson/held:0 real_time)" ratio 1.2
 row "frame after a changed 100,000-bill desk, Orders tab (vs bare window change)" ms "$(from_csv frame 'SyncChangedDesk/entries:100000/tab:1/iterations:3/manual_time' real_time)" "$(from_csv frame 'BareWindowChange/iterations:20/manual_time' real_time)" ratio 1.3
 data_rows
 

@@ -22,24 +22,42 @@
 namespace tavero {
 namespace {
 
-// Reads the file with SQLite directly, as a second, independent opinion.
+// Writes to (and reads) the file with SQLite directly, while no cache has it open: an open
+// cache holds the file for itself.
 struct RawDatabase {
     explicit RawDatabase(const QString &path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~RawDatabase() { sqlite3_close(db); }
-    std::string text(const std::string &sql) const {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-        std::string result;
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-            result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-        return result;
-    }
+    RawDatabase(const RawDatabase &) = delete;
+    RawDatabase &operator=(const RawDatabase &) = delete;
     void exec(const std::string &sql) const { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
     sqlite3 *db = nullptr;
 };
+
+// Reads the file with SQLite directly, as a second, independent opinion: what it holds at this
+// moment, as a process that opened it now would find it (committed writes, in the file or its
+// write-ahead log, and nothing else). An open cache holds the file for itself, so this reads
+// a copy of the file and its log, taken at once.
+std::string fileText(const QString &path, const std::string &sql) {
+    const QTemporaryDir place;
+    const QString copy = place.filePath(QStringLiteral("copy.db"));
+    for (const char *suffix : {"", "-wal"}) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::copy(from, copy + QLatin1String(suffix)))
+            ADD_FAILURE() << "cannot copy " << from.toStdString();
+    }
+    std::string result;
+    RawDatabase raw(copy);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(raw.db, sql.c_str(), -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    else
+        ADD_FAILURE() << "no row for " << sql << ": " << sqlite3_errmsg(raw.db);
+    sqlite3_finalize(statement);
+    return result;
+}
 
 class LocalCacheTest : public ::testing::Test {
 protected:
@@ -49,11 +67,10 @@ protected:
 
 TEST_F(LocalCacheTest, CreatesTheSchemaOnFirstUse) {
     EXPECT_FALSE(test::waitFor(cache().getString(QStringLiteral("token"))).has_value());
-    RawDatabase raw(temp.path());
-    EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
-    EXPECT_EQ(raw.text("SELECT sql FROM sqlite_master WHERE name = 'kv'"),
+    EXPECT_EQ(fileText(temp.path(), "PRAGMA user_version"), "1");
+    EXPECT_EQ(fileText(temp.path(), "SELECT sql FROM sqlite_master WHERE name = 'kv'"),
               "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, updated_at INTEGER NOT NULL)");
-    EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master"), "2"); // the table and its primary-key index
+    EXPECT_EQ(fileText(temp.path(), "SELECT count(*) FROM sqlite_master"), "2"); // the table and its primary-key index
 }
 
 TEST_F(LocalCacheTest, OnlyItsOwnerCanReadTheFile) {
@@ -81,9 +98,9 @@ TEST_F(LocalCacheTest, StoresValuesAsJsonText) {
     };
     for (const Case &c : cases)
         test::waitFor(cache().put(QString::fromLatin1(c.key), c.value));
-    RawDatabase raw(temp.path());
     for (const Case &c : cases) {
-        EXPECT_EQ(raw.text(std::string("SELECT value FROM kv WHERE key = '") + c.key + "'"), c.storedText) << c.key;
+        EXPECT_EQ(fileText(temp.path(), std::string("SELECT value FROM kv WHERE key = '") + c.key + "'"), c.storedText)
+            << c.key;
         EXPECT_EQ(test::waitFor(cache().getString(QString::fromLatin1(c.key))), c.asString) << c.key;
     }
 }
@@ -112,8 +129,7 @@ TEST_F(LocalCacheTest, AppliesChangesInOrderInOneTransaction) {
     EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("second"));
     EXPECT_EQ(test::waitFor(cache().getJson(QStringLiteral("user")))->dump(), R"({"name":"Ananya"})");
     EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("other"))), QStringLiteral("stays"));
-    RawDatabase raw(temp.path());
-    EXPECT_EQ(raw.text("SELECT count(DISTINCT updated_at) FROM kv WHERE key IN ('token', 'user')"), "1");
+    EXPECT_EQ(fileText(temp.path(), "SELECT count(DISTINCT updated_at) FROM kv WHERE key IN ('token', 'user')"), "1");
 }
 
 TEST_F(LocalCacheTest, AChangeThatCannotBeWrittenLeavesEveryKeyAsItWas) {
@@ -151,9 +167,8 @@ TEST_F(LocalCacheTest, AValueWrittenAheadIsCommittedOnlyAsItsDecodingSettles) {
         auto applying = cache().apply({{QStringLiteral("user"), std::make_shared<const Json>("new user")},
                                        {QStringLiteral("dashboard"), nullptr, QByteArray(R"({"n":1})"), pending}});
         // Until the value is settled, another reader of the file sees the previous values.
-        RawDatabase raw(temp.path());
         const auto stored = [&](const char *key) {
-            return raw.text(std::string("SELECT value FROM kv WHERE key = '") + key + "'");
+            return fileText(temp.path(), std::string("SELECT value FROM kv WHERE key = '") + key + "'");
         };
         EXPECT_EQ(stored("dashboard"), R"("before")") << c.settling;
         c.settle(*pending);
@@ -213,14 +228,16 @@ TEST(CompactTextFailureTest, TextThatIsNotUtf8FailsAsTheJsonWriterDoes) {
 
 TEST_F(LocalCacheTest, ReplacesARowWhole) {
     test::waitFor(cache().put(QStringLiteral("token"), "first"));
-    RawDatabase raw(temp.path());
-    const long long firstWrite = std::stoll(raw.text("SELECT updated_at FROM kv WHERE key = 'token'"));
+    const auto written = [&] {
+        return std::stoll(fileText(temp.path(), "SELECT updated_at FROM kv WHERE key = 'token'"));
+    };
+    const long long firstWrite = written();
     // The clock moves on from the first write's millisecond, so the second has a later time.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > firstWrite; }, 1000));
     test::waitFor(cache().put(QStringLiteral("token"), "second"));
-    EXPECT_EQ(raw.text("SELECT count(*) FROM kv"), "1");
+    EXPECT_EQ(fileText(temp.path(), "SELECT count(*) FROM kv"), "1");
     EXPECT_EQ(test::waitFor(cache().getString(QStringLiteral("token"))), QStringLiteral("second"));
-    const long long secondWrite = std::stoll(raw.text("SELECT updated_at FROM kv WHERE key = 'token'"));
+    const long long secondWrite = written();
     EXPECT_GT(secondWrite, firstWrite);
     EXPECT_NEAR(static_cast<double>(secondWrite), static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 5000.0);
 }
@@ -235,12 +252,14 @@ TEST_F(LocalCacheTest, GetJsonRefusesWhatIsNotAnObject) {
 
 TEST_F(LocalCacheTest, CorruptRowsFailTheirReadAndHarmNoOther) {
     test::waitFor(cache().put(QStringLiteral("venue"), Json::parse(R"({"name":"Kept"})")));
+    temp.cache.reset(); // closed, so that another program can write to the file
     {
         RawDatabase raw(temp.path());
         raw.exec(R"(INSERT INTO kv VALUES ('user', '{"name":"Trunc', 1))");
         raw.exec(R"(INSERT INTO kv VALUES ('dashboard', X'7B7D', 1))"); // a blob, not a text
         raw.exec(R"(INSERT INTO kv VALUES ('token', X'3432', 1))");     // a blob again
     }
+    temp.reopen();
     EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("user"))), FormatFailure);
     EXPECT_THROW(test::waitFor(cache().getString(QStringLiteral("user"))), FormatFailure);
     EXPECT_THROW(test::waitFor(cache().getJson(QStringLiteral("dashboard"))), TypeFailure);
@@ -255,6 +274,7 @@ TEST_F(LocalCacheTest, AValueNestedTooDeeplyFailsItsReadAndOneAtTheLimitIsRead) 
     const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     const std::string atLimit = R"({"stats":{"day":)" + arrays(maxJsonDepth - 2) + "}}";
     test::waitFor(cache().db());
+    temp.cache.reset(); // closed, so that another program can write to the file
     {
         RawDatabase raw(temp.path());
         const auto insert = [&raw](const char *key, const std::string &value) {
@@ -270,6 +290,7 @@ TEST_F(LocalCacheTest, AValueNestedTooDeeplyFailsItsReadAndOneAtTheLimitIsRead) 
         insert("deepText", arrays(maxJsonDepth + 1));
         insert("venue", atLimit);
     }
+    temp.reopen();
     const std::string tooDeep = "is nested too deeply to read.";
     for (const char *key : {"dashboard", "user"}) {
         try {
@@ -370,9 +391,8 @@ TEST_F(LocalCacheTest, AFileOfVersionZeroIsSetUp) {
     LocalCache cacheOnEmpty(empty);
     test::waitFor(cacheOnEmpty.put(QStringLiteral("token"), "t"));
     EXPECT_EQ(test::waitFor(cacheOnEmpty.getString(QStringLiteral("token"))), QStringLiteral("t"));
-    RawDatabase raw(empty);
-    EXPECT_EQ(raw.text("PRAGMA user_version"), "1");
-    EXPECT_EQ(raw.text("SELECT count(*) FROM other"), "0");
+    EXPECT_EQ(fileText(empty, "PRAGMA user_version"), "1");
+    EXPECT_EQ(fileText(empty, "SELECT count(*) FROM other"), "0");
 }
 
 TEST_F(LocalCacheTest, ReadsTheValueColumnByNameWhateverTheColumnOrder) {
@@ -395,7 +415,7 @@ TEST_F(LocalCacheTest, ReadsTheValueColumnByNameWhateverTheColumnOrder) {
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("venue"))))["name"], "Saffron");
     test::waitFor(cache().put(QStringLiteral("user"), Json::parse(R"({"name":"Asha"})")));
     EXPECT_EQ((*test::waitFor(cache().getJson(QStringLiteral("user"))))["name"], "Asha");
-    EXPECT_EQ(RawDatabase(temp.path()).text("SELECT value FROM kv WHERE key = 'user'"), R"({"name":"Asha"})");
+    EXPECT_EQ(fileText(temp.path(), "SELECT value FROM kv WHERE key = 'user'"), R"({"name":"Asha"})");
 }
 
 // What a place on disk holds, compared before and after a cache tried to open there.
@@ -533,9 +553,10 @@ TEST_P(CachePlaceTest, TheCacheChangesNothingThatIsNotItsOwn) {
     EXPECT_TRUE(QFileInfo(QDir(root.path()).filePath("data")).isSymLink());
     const PlaceState folder = stateOf(target);
     EXPECT_EQ(folder.mode, 0700u); // the user's own folder is made private
-    // The file and, while it is open, its write-ahead log and the log's index: all private.
-    EXPECT_EQ(folder.content, "tavero_local.db\ntavero_local.db-shm\ntavero_local.db-wal");
-    for (const char *file : {"/tavero_local.db", "/tavero_local.db-shm", "/tavero_local.db-wal"})
+    // The file and, while it is open, its write-ahead log, both private (the log's index is
+    // kept in the cache's memory, the file being the cache's alone while it is open).
+    EXPECT_EQ(folder.content, "tavero_local.db\ntavero_local.db-wal");
+    for (const char *file : {"/tavero_local.db", "/tavero_local.db-wal"})
         EXPECT_EQ(stateOf(target + QLatin1String(file)).mode, 0600u) << file;
 }
 

@@ -14,6 +14,11 @@ struct TempCache {
         LocalCache::initDesktop();
         cache = std::make_unique<LocalCache>(path());
     }
+    // A cache of its own on the same file, the one before closed first.
+    void reopen() {
+        cache.reset();
+        cache = std::make_unique<LocalCache>(path());
+    }
     [[nodiscard]] QString path() const { return dir.filePath(QStringLiteral("tavero_local.db")); }
 
     QTemporaryDir dir;
