@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_export.h"
+
 #include <QByteArray>
 
 #include <zlib.h>
@@ -12,7 +14,7 @@ namespace tavero {
 // stream ends. A gzip body may hold several members one after another (RFC 1952), each a
 // whole stream; nothing else may follow one. libcurl's own decoder accepts a body cut
 // short, which would hand a truncated document on as if it were whole.
-class BodyInflater {
+class TAVERO_APP_EXPORT BodyInflater {
 public:
     BodyInflater() {
         m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; // +32: gzip or zlib header
