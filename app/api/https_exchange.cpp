@@ -2,7 +2,6 @@
 #include "api/https_exchange.h"
 
 #include "api/https_module.h"
-#include "core/job_threads.h"
 
 #include <dlfcn.h>
 
@@ -70,14 +69,12 @@ HttpsReply performHttpsExchange(const ApiEndpoint &endpoint, const HttpsRequest 
     return module().perform(endpoint, request, deadline, abandon);
 }
 
-void loadHttpsExchangeAhead() {
-    JobThreads::shared().post([] {
-        try {
-            module().start();
-        } catch (const std::exception &) {
-            // The first exchange tries again and fails with the reason.
-        }
-    });
+void startHttpsExchange() noexcept {
+    try {
+        module().start();
+    } catch (const std::exception &) {
+        // The first exchange tries again and fails with the reason.
+    }
 }
 
 } // namespace tavero

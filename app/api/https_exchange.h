@@ -47,14 +47,14 @@ inline constexpr int maxRedirects = 5;
 // TLS handshake or the certificate), or ReplyTooLarge.
 //
 // libcurl, and the dozen libraries it brings, live in a module of their own that is loaded at
-// the first exchange (or by loadHttpsExchangeAhead()): they take some 11 ms to load, which the
+// the first exchange (or by startHttpsExchange()): they take some 11 ms to load, which the
 // first window need not wait for.
 [[nodiscard]] HttpsReply performHttpsExchange(const ApiEndpoint &endpoint, const HttpsRequest &request,
                                               std::chrono::steady_clock::time_point deadline,
                                               const std::atomic<bool> &abandon);
 
-// Loads libcurl's module and starts libcurl on a thread of the global pool, so that the first
-// exchange need not wait for either.
-void loadHttpsExchangeAhead();
+// Loads libcurl's module and starts libcurl unless done already, on the calling thread; another
+// thread that asks meanwhile waits for it. A failure is left for the first exchange to report.
+void startHttpsExchange() noexcept;
 
 } // namespace tavero

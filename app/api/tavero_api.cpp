@@ -45,6 +45,10 @@ public:
 
     // Runs a job on one of the threads, as the decoding of an exchange that came without one.
     template <typename Job> auto run(Job job) { return m_threads.run(std::move(job)); }
+    // Runs a job on one of the threads that nobody waits for. The HTTPS transport starts here:
+    // the threads that touch libcurl and OpenSSL are these, which the application's object
+    // does not take down (Qt's global pool it does, while it ends).
+    template <typename Job> void post(Job job) { m_threads.post(std::move(job)); }
 
     // Sets the flag of every exchange started so far; later ones get a flag of their own.
     void abandonInFlight() {
@@ -100,6 +104,8 @@ QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString p
 } // namespace
 
 void TaveroApi::abandonExchangesInFlight() { ExchangeThreads::instance().abandonInFlight(); }
+
+void TaveroApi::prepareTransport() { ExchangeThreads::instance().post(startHttpsExchange); }
 
 TaveroApi::TaveroApi(std::optional<QString> token) : TaveroApi(ApiEndpoint::fromBuildSettings(), std::move(token)) {}
 

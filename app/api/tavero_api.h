@@ -60,6 +60,10 @@ public:
     // later run as usual.
     static void abandonExchangesInFlight();
 
+    // Loads the HTTPS transport (libcurl's module) and starts it on one of the threads that
+    // exchanges run on, so that the first exchange need not wait for either.
+    static void prepareTransport();
+
     // The headers of every request, in the order they are sent. A token that does not fit
     // in a header is treated as absent.
     [[nodiscard]] Headers headers() const;

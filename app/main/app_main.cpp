@@ -1,6 +1,6 @@
 #include "main/app_main.h"
 
-#include "api/https_exchange.h"
+#include "api/tavero_api.h"
 #include "cache/local_cache.h"
 #include "core/failures.h"
 #include "core/free_aside.h"
@@ -84,7 +84,7 @@ QCoro::Task<void> runApp(QQuickView &view, std::function<void()> showWindow) {
     // The first exchange (boot's refresh, or a sign-in) needs libcurl: it is loaded beside
     // the first frame, not before it.
     QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [] { loadHttpsExchangeAhead(); },
+        &view, &QQuickWindow::frameSwapped, &view, [] { TaveroApi::prepareTransport(); },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The window goes up with its first screen ready. A start without a stored session
     // finishes its boot within a few cache reads, so its window opens on the login screen
