@@ -2,6 +2,7 @@
 // and session bus first, then the application on the xcb platform with accessibility on.
 //   tavero_window_key_tests [--display=:N] [GoogleTest options]
 // Without --display, Xvfb picks a free display number itself.
+#include "support/process_end.h"
 #include "x_session.h"
 
 #include <QGuiApplication>
@@ -51,5 +52,6 @@ int main(int argc, char **argv) {
         QGuiApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    return result;
+    session.reset(); // its display and bus end with it
+    tavero::test::endTestProcess(result);
 }

@@ -10,14 +10,9 @@ using TestApplication = QGuiApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+#include "support/process_end.h"
+
 #include <QStandardPaths>
-
-#include <cstdio>
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 int main(int argc, char **argv) {
 #ifdef TAVERO_TEST_GUI_APP
@@ -32,16 +27,5 @@ int main(int argc, char **argv) {
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    // The application object has ended Qt's global thread pool, whose threads may still be
-    // taking down their thread data (Qt's, glib's, OpenSSL's) when main returns. With the
-    // libraries' exit-time clean-up running beside them (OpenSSL's, Qt's), about one test
-    // process in four hundred aborted on a block freed twice, after every test had passed.
-    // So the process ends here, without that clean-up, after the leak check it would have
-    // made at exit.
-    std::fflush(stdout);
-    std::fflush(stderr);
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
-#endif
-    std::_Exit(result);
+    tavero::test::endTestProcess(result);
 }
