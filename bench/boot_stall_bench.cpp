@@ -39,6 +39,7 @@ test::TempCache &cacheWithDesk(std::size_t entries) {
         test::waitFor(slot->cache->put(QStringLiteral("venue"), desk["me"]["venue"]));
         test::waitFor(slot->cache->put(QStringLiteral("dashboard"), fixtures::generatedDashboard(entries)));
         test::waitFor(slot->cache->put(QStringLiteral("lastSyncedAt"), Json("2026-12-22T09:05:03.250")));
+        slot->cache.reset(); // closed: each boot opens the file with a cache of its own
         // Writing the desk freed a large document on this thread; glibc would merge those
         // free chunks at the next large allocation (150 ms at 100,000 bills, seen with
         // perf in malloc_consolidate), a cost that a starting app does not have.

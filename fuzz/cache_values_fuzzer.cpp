@@ -1,6 +1,7 @@
 // The cache's getString and getJson over any stored value, through a real LocalCache on a file
 // in a temporary directory. The first byte picks how the value is stored (text, or a blob as
-// a file edited elsewhere might hold); the rest is the value. Properties: a blob is a type
+// a file edited elsewhere might hold); the rest is the value, written by another connection
+// while no cache has the file open (an open cache holds it for itself). Properties: a blob is a type
 // failure for both; text that is not JSON (or nested deeper than maxJsonDepth) is a format
 // failure for both; otherwise getString gives the JSON text's string, or the stored text
 // itself for any other value, and getJson gives the object, or a type failure for any other
@@ -28,11 +29,11 @@ namespace {
 struct Fixture {
     Fixture() {
         LocalCache::initDesktop();
-        cache = std::make_unique<LocalCache>(dir.filePath(QStringLiteral("tavero_local.db")));
+        cache = std::make_unique<LocalCache>(path());
     }
+    [[nodiscard]] QString path() const { return dir.filePath(QStringLiteral("tavero_local.db")); }
     QTemporaryDir dir;
     std::unique_ptr<LocalCache> cache;
-    sqlite3 *raw = nullptr; // a second connection that stores the fuzzed value
 };
 
 Fixture *fixture = nullptr;
@@ -65,29 +66,41 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     fixture = new Fixture;
     test::waitFor(fixture->cache->db()); // creates the file and its table
-    if (sqlite3_open_v2(fixture->cache->filePath().toUtf8().constData(), &fixture->raw, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK)
-        fuzz::violated("the cache file opens a second time");
-    // Only this connection's own commits go without a sync to disk: a faster fuzzer, and
-    // nothing the cache itself does changes.
-    sqlite3_exec(fixture->raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     return 0;
 }
+
+namespace {
+
+// Stores the value with a connection of its own, the cache closed meanwhile.
+void storeElsewhere(const std::string &value, bool asBlob) {
+    fixture->cache.reset();
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(fixture->path().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fuzz::violated("the cache file opens with another connection");
+    // Only this connection's own commits go without a sync to disk: a faster fuzzer, and
+    // nothing the cache itself does changes.
+    sqlite3_exec(raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT OR REPLACE INTO kv (\"key\", value, updated_at) VALUES ('k', ?, 0)", -1, &statement,
+                       nullptr);
+    if (asBlob)
+        sqlite3_bind_blob(statement, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_text(statement, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(statement) == SQLITE_DONE, "the value is stored");
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    fixture->cache = std::make_unique<LocalCache>(fixture->path());
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const bool asBlob = data[0] == 'B';
     const std::string stored(reinterpret_cast<const char *>(data + 1), size - 1);
 
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(fixture->raw, "INSERT OR REPLACE INTO kv (\"key\", value, updated_at) VALUES ('k', ?, 0)", -1,
-                       &statement, nullptr);
-    if (asBlob)
-        sqlite3_bind_blob(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_bind_text(statement, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
-    check(sqlite3_step(statement) == SQLITE_DONE, "the value is stored");
-    sqlite3_finalize(statement);
+    storeElsewhere(stored, asBlob);
 
     std::optional<QString> text;
     std::optional<Json> object;
