@@ -22,8 +22,8 @@
 namespace tavero {
 namespace {
 
-// Writes to (and reads) the file with SQLite directly, while no cache has it open: an open
-// cache holds the file for itself.
+// The file opened with SQLite directly: to write to it while no cache has it open (an open
+// cache holds the file for itself), or to read a copy of it.
 struct RawDatabase {
     explicit RawDatabase(const QString &path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
