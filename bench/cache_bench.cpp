@@ -29,8 +29,9 @@ using namespace tavero;
 
 const Json smallUser = {{"name", "Ananya Rao"}, {"email", "ananya@saffron.example"}, {"role", "owner"}};
 
-// The same two rows in two files of the cache's making: one the cache reads, the other, its
-// cache closed, for raw SQLite (an open cache holds its file for itself).
+// The same two rows in three files of the cache's making: one the cache reads; the others,
+// their caches closed, for raw SQLite with its default locking and with the file held (an
+// open cache holds its file for itself).
 struct Fixture {
     Fixture() {
         for (test::TempCache *made : {&temp, &forRaw, &forRawHeld}) {
