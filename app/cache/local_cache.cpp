@@ -305,8 +305,8 @@ struct LocalCache::Connection {
             // The connection holds the file from its first statement until it closes, as
             // the one connection of the one running instance: no file lock is taken and given
             // back around each statement, and the log's index lives in this process's memory
-            // rather than in a shared -shm file. That halves a small read (about 2.5 against
-            // 0.7 µs of SQLite's own work, the difference being the lock calls). Another
+            // rather than in a shared -shm file. SQLite's work for a small read falls from
+            // about 2.5 to 0.7 µs, the difference being the lock calls. Another
             // process that opens the file meanwhile finds it busy; once the app ends, or is
             // killed, the lock goes with it and the file reads as before. Set before the
             // first statement: the log's index must never have been shared.
