@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_endpoint.h"
+#include "core/arriving_json_text.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 namespace tavero {
@@ -21,6 +23,9 @@ struct HttpsRequest {
     QString path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Given each reply's body as it arrives (decompressed), restarted at each hop: a JSON
+    // reply's long arrays are then built during the transfer.
+    std::shared_ptr<ArrivingJsonText> arriving;
 };
 
 // The complete final reply of an exchange, after any redirects.

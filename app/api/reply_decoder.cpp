@@ -22,9 +22,10 @@ bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.
 
 // The reply's JSON text as a document, refused in the reply's own words. With `padded`, the
 // text is followed by jsonTextPadding readable bytes.
-Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct) {
+Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
     try {
-        return padded ? parseJsonTextInPlace(text, namesDistinct) : parseJsonText(text, namesDistinct);
+        return padded ? parseJsonTextInPlace(text, namesDistinct, arrived)
+                      : parseJsonText(text, namesDistinct, arrived);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
@@ -51,7 +52,8 @@ std::string decodeText(const QByteArray &body, Charset charset) {
 
 namespace {
 
-DecodedReply decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body, bool keepText) {
+DecodedReply decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body, bool keepText,
+                    ArrivingJsonText *arrived) {
     const Charset charset = charsetOfContentType(contentType);
     // UTF-8 and US-ASCII bodies are parsed in place once checked; Latin-1 ones are first
     // turned into UTF-8 text.
@@ -79,7 +81,9 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         // a scan of its own, run beside the parse for a large body (15 ms for 19 MB).
         const bool mayKeep = status < 400 && keepText && !latin1Text;
         bool isDump = false;
-        const auto parse = [&] { document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr); };
+        // What arrived was the body's bytes, which are the text unless it was Latin-1.
+        ArrivingJsonText *const ahead = latin1Text ? nullptr : arrived;
+        const auto parse = [&] { document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr, ahead); };
         if (mayKeep && text.size() >= besideParseBytes) {
             forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
                 if (part == 0)
@@ -107,7 +111,7 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
 } // namespace
 
 Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    return decode(status, contentType, body, false).document;
+    return decode(status, contentType, body, false, nullptr).document;
 }
 
 bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
@@ -119,8 +123,9 @@ bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const
     }
 }
 
-DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    return decode(status, contentType, body, true);
+DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body,
+                                    ArrivingJsonText *arrived) {
+    return decode(status, contentType, body, true, arrived);
 }
 
 } // namespace tavero

@@ -3,6 +3,7 @@
 #include "core/app_export.h"
 
 #include "api/media_type.h"
+#include "core/arriving_json_text.h"
 #include "core/json.h"
 #include "core/json_text.h"
 
@@ -30,9 +31,11 @@ struct DecodedReply {
 };
 
 // As decodeReply, also keeping the body where it is the object's compact text.
+// With `arrived`, the body as it arrived: the long arrays it built ahead are taken from it.
 [[nodiscard]] TAVERO_APP_EXPORT DecodedReply decodeReplyKeepingText(int status,
                                                                     const std::optional<QByteArray> &contentType,
-                                                                    const QByteArray &body);
+                                                                    const QByteArray &body,
+                                                                    ArrivingJsonText *arrived = nullptr);
 
 // Whether the decoding of this reply may keep its body as the compact text (a successful
 // reply in UTF-8; it then does so when the body is that text), told without reading the body,

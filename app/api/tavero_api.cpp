@@ -79,9 +79,10 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
     co_return co_await std::move(running);
 }
 
-QCoro::Task<DecodedReply> decodeKeepingText(HttpsReply reply) {
-    auto decoding = ExchangeThreads::instance().run(
-        [reply = std::move(reply)] { return decodeReplyKeepingText(reply.status, reply.contentType, reply.body); });
+QCoro::Task<DecodedReply> decodeKeepingText(HttpsReply reply, std::shared_ptr<ArrivingJsonText> arrived) {
+    auto decoding = ExchangeThreads::instance().run([reply = std::move(reply), arrived = std::move(arrived)] {
+        return decodeReplyKeepingText(reply.status, reply.contentType, reply.body, arrived.get());
+    });
     co_return co_await std::move(decoding);
 }
 
@@ -90,15 +91,18 @@ QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString p
         HttpsReply reply;
         bool mayKeepText;
     };
+    // A dashboard's bills are built as they arrive, the decoding after the transfer takes them.
+    auto arriving = std::make_shared<ArrivingJsonText>();
     auto running = ExchangeThreads::instance().start(
-        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}},
+        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}, arriving},
         [](int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
             return Arrived{{status, contentType, body}, mayKeepText(status, contentType, body)};
         });
     Arrived arrived = co_await std::move(running);
     QByteArray likelyText = arrived.mayKeepText ? arrived.reply.body : QByteArray();
-    co_return TaveroApi::ArrivedReply{std::move(likelyText),
-                                      [reply = std::move(arrived.reply)] { return decodeKeepingText(reply); }};
+    co_return TaveroApi::ArrivedReply{std::move(likelyText), [reply = std::move(arrived.reply), arriving] {
+                                          return decodeKeepingText(reply, arriving);
+                                      }};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/json_text.h"
 
+#include "core/arriving_json_text.h"
 #include "core/job_threads.h"
 #include "core/parallel_chunks.h"
 
@@ -162,7 +163,11 @@ Json parseExactly(std::string_view text) {
 class DocumentBuilder {
 public:
     // `repeatedName` is set when an object repeats a name; the builders of one text share it.
-    explicit DocumentBuilder(std::atomic<bool> &repeatedName) : m_repeatedName(repeatedName) {}
+    // With `arrived`, its elements built ahead are taken; `fromSkeleton`: the value is its
+    // skeleton's, whose placeholders they replace.
+    explicit DocumentBuilder(std::atomic<bool> &repeatedName, ArrivingJsonText *arrived = nullptr,
+                             bool fromSkeleton = false)
+        : m_repeatedName(repeatedName), m_arrived(arrived), m_fromSkeleton(fromSkeleton) {}
 
     void build(simdjson::dom::element value, Json &out, int depth) {
         using Type = simdjson::dom::element_type;
@@ -177,13 +182,34 @@ public:
             out = Json(Json::value_t::array);
             auto &list = out.get_ref<Json::array_t &>();
             const std::size_t count = items.size();
-            if (count >= parallelElements) {
-                buildInParallel(items, count, list, depth);
-                return;
+            // What arrived built ahead, if this array hangs from objects alone; the elements
+            // below it are built without.
+            // `first`: the first of the array's elements in the text parsed that is built here.
+            std::vector<Json> ahead;
+            std::size_t first = 0;
+            if (m_arrived && m_onObjectPath) {
+                ArrivingJsonText::Built built = m_arrived->takeElements(m_path);
+                // In the skeleton, each run is one placeholder; in the whole text, its elements.
+                first = m_fromSkeleton ? built.runs : built.elements.size();
+                if (first > count) {
+                    if (m_fromSkeleton) throw NotHandled{}; // never for a skeleton of this text
+                    first = 0;
+                } else {
+                    ahead = std::move(built.elements);
+                    if (built.repeatedName) m_repeatedName.store(true, std::memory_order_relaxed);
+                }
             }
-            list.reserve(count);
-            for (const simdjson::dom::element item : items)
-                build(item, list.emplace_back(), depth);
+            const bool onObjectPath = std::exchange(m_onObjectPath, false);
+            if (count - first >= parallelElements) {
+                buildInParallel(items, first, std::move(ahead), list, depth);
+            } else {
+                list = std::move(ahead);
+                list.reserve(list.size() + count - first);
+                std::size_t index = 0;
+                for (const simdjson::dom::element item : items)
+                    if (index++ >= first) build(item, list.emplace_back(), depth);
+            }
+            m_onObjectPath = onObjectPath;
             return;
         }
         case Type::STRING: {
@@ -220,20 +246,33 @@ public:
         throw NotHandled{};
     }
 
+    // The elements of `items`, an array `depth` containers deep, none of them on an object path.
+    void buildElementsOf(simdjson::dom::array items, std::vector<Json> &elements, int depth) {
+        m_onObjectPath = false;
+        elements.reserve(items.size());
+        for (const simdjson::dom::element item : items)
+            build(item, elements.emplace_back(), depth);
+    }
+
 private:
     // A long array (a desk's bills or tickets) is built by several threads, each element in
     // its own place: building the document, one allocation per value, takes several times
     // as long as simdjson's parse, and the elements do not depend on each other.
-    void buildInParallel(simdjson::dom::array items, std::size_t count, Json::array_t &list, int depth) {
+    // The list starts with `ahead`, built already; then come the items from `first` on.
+    void buildInParallel(simdjson::dom::array items, std::size_t first, std::vector<Json> ahead, Json::array_t &list,
+                         int depth) {
         std::vector<simdjson::dom::element> elements;
-        elements.reserve(count);
+        elements.reserve(items.size() - first);
+        std::size_t index = 0;
         for (const simdjson::dom::element item : items)
-            elements.push_back(item);
-        list.resize(elements.size());
-        forEachChunk(elements.size(), elementsPerChunk, [&](std::size_t first, std::size_t end) {
+            if (index++ >= first) elements.push_back(item);
+        list = std::move(ahead);
+        const std::size_t built = list.size();
+        list.resize(built + elements.size());
+        forEachChunk(elements.size(), elementsPerChunk, [&](std::size_t from, std::size_t end) {
             DocumentBuilder builder(m_repeatedName);
-            for (std::size_t i = first; i < end; ++i)
-                builder.build(elements[i], list[i], depth);
+            for (std::size_t i = from; i < end; ++i)
+                builder.build(elements[i], list[built + i], depth);
         });
     }
 
@@ -242,6 +281,11 @@ private:
         auto &map = out.get_ref<Json::object_t &>();
         const std::size_t count = members.size();
         map.reserve(count);
+        // Each member's place in the text, for the arrays that arrived built ahead.
+        if (m_onObjectPath) m_path.push_back(0);
+        const auto nextMember = [this] {
+            if (m_onObjectPath) ++m_path.back();
+        };
         if (count <= linearSearchMembers) {
             for (const simdjson::dom::key_value_pair field : members) {
                 const std::string_view key = field.key;
@@ -249,7 +293,9 @@ private:
                                                 [&](const auto &entry) { return entry.first == key; });
                 if (found != map.end()) m_repeatedName.store(true, std::memory_order_relaxed);
                 build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
+                nextMember();
             }
+            if (m_onObjectPath) m_path.pop_back();
             return;
         }
         // The names stay in simdjson's buffer for as long as the document is being built.
@@ -262,7 +308,9 @@ private:
             build(field.value,
                   isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
                   depth);
+            nextMember();
         }
+        if (m_onObjectPath) m_path.pop_back();
     }
 
     // A new member named `key`, null until it is built; a repeated name's earlier value is
@@ -275,9 +323,33 @@ private:
     }
 
     std::atomic<bool> &m_repeatedName;
+    ArrivingJsonText *m_arrived;
+    bool m_fromSkeleton;
+    // While the value being built hangs from objects alone: the place of each member above it.
+    bool m_onObjectPath = true;
+    std::vector<std::uint32_t> m_path;
 };
 
 } // namespace
+
+bool detail::buildArrayElements(std::string_view paddedArray, int depth, std::vector<Json> &elements,
+                                bool &repeatedName) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    simdjson::dom::array items;
+    if (parser.parse(paddedArray.data(), paddedArray.size() - jsonTextPadding, false).get(root) != simdjson::SUCCESS ||
+        root.get_array().get(items) != simdjson::SUCCESS)
+        return false;
+    try {
+        std::atomic<bool> repeated{false};
+        DocumentBuilder builder(repeated);
+        builder.buildElementsOf(items, elements, depth);
+        repeatedName = repeated.load();
+        return true;
+    } catch (...) { // NotHandled, TooDeep: the parse builds them, and refuses what it refuses
+        return false;
+    }
+}
 
 namespace {
 
@@ -336,15 +408,15 @@ namespace {
 // nothing when simdjson refuses the text or cannot represent it as nlohmann would.
 // With `padded`, the text is followed by jsonTextPadding readable bytes and is parsed where it
 // lies; otherwise the parser copies it into a padded buffer of its own first.
-std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool padded,
-                                 bool *namesDistinct) {
+std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool padded, bool *namesDistinct,
+                                 ArrivingJsonText *arrived, bool fromSkeleton = false) {
     static_assert(jsonTextPadding >= simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) return std::nullopt;
     try {
         Json document;
         std::atomic<bool> repeatedName{false};
-        DocumentBuilder(repeatedName).build(root, document, 0);
+        DocumentBuilder(repeatedName, arrived, fromSkeleton).build(root, document, 0);
         if (namesDistinct) *namesDistinct = !repeatedName.load();
         return document;
     } catch (const NotHandled &) {
@@ -364,16 +436,29 @@ simdjson::dom::parser &keptParser() {
     return parser;
 }
 
-Json parseText(std::string_view text, bool padded, bool *namesDistinct) {
+Json parseText(std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
     if (namesDistinct) *namesDistinct = false;
     std::optional<Json> document;
     std::unique_lock kept(keptParserInUse, std::defer_lock);
+    // A text that arrived in runs, all built: what is left of it is parsed, a fraction of the
+    // whole (which is parsed after all where that is refused).
+    if (const auto skeleton = arrived ? arrived->skeletonOf(text.size()) : std::nullopt) {
+        if (skeleton->size() <= keptParserTextBytes && kept.try_lock()) {
+            document = parseThrough(keptParser(), *skeleton, true, namesDistinct, arrived, true);
+            kept.unlock();
+        } else {
+            simdjson::dom::parser own;
+            document = parseThrough(own, *skeleton, true, namesDistinct, arrived, true);
+        }
+        if (document) return std::move(*document);
+        arrived = nullptr;
+    }
     if (text.size() <= keptParserTextBytes && kept.try_lock()) {
-        document = parseThrough(keptParser(), text, padded, namesDistinct);
+        document = parseThrough(keptParser(), text, padded, namesDistinct, arrived);
         kept.unlock();
     } else {
         simdjson::dom::parser own; // the kept one is busy on another thread, or too small
-        document = parseThrough(own, text, padded, namesDistinct);
+        document = parseThrough(own, text, padded, namesDistinct, arrived);
     }
     if (document) return std::move(*document);
     if (namesDistinct) *namesDistinct = false;
@@ -382,10 +467,12 @@ Json parseText(std::string_view text, bool padded, bool *namesDistinct) {
 
 } // namespace
 
-Json parseJsonText(std::string_view text, bool *namesDistinct) { return parseText(text, false, namesDistinct); }
+Json parseJsonText(std::string_view text, bool *namesDistinct, ArrivingJsonText *arrived) {
+    return parseText(text, false, namesDistinct, arrived);
+}
 
-Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct) {
-    return parseText(paddedText, true, namesDistinct);
+Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct, ArrivingJsonText *arrived) {
+    return parseText(paddedText, true, namesDistinct, arrived);
 }
 
 bool isDumpOfItsValue(std::string_view text) {

@@ -10,6 +10,8 @@
 
 namespace tavero {
 
+class ArrivingJsonText;
+
 // The deepest nesting of arrays and objects this application reads. Replies and stored
 // values are small flat documents; a deeper one is refused before anything recurses over it
 // (writing, copying and comparing a Json all recurse, one stack frame per level).
@@ -34,7 +36,11 @@ public:
 //
 // With `namesDistinct`, also says whether every object of the text had distinct names, as
 // far as the fast path knows (false where nlohmann's parser built the value).
-[[nodiscard]] Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr);
+//
+// With `arrived`, the bytes of `text` as they arrived: the elements it built ahead are taken
+// instead of being built again.
+[[nodiscard]] TAVERO_APP_EXPORT Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr,
+                                                   ArrivingJsonText *arrived = nullptr);
 
 // How many readable bytes must follow a text in memory for it to be parsed where it lies:
 // the parser reads ahead past the end (what those bytes hold does not change the result).
@@ -43,7 +49,8 @@ inline constexpr std::size_t jsonTextPadding = 64;
 // As parseJsonText, for a text followed by jsonTextPadding readable bytes: parsed where it
 // lies, without the copy the parser otherwise makes first (19 MB for a desk of 100,000 bills,
 // faulted in afresh).
-[[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr);
+[[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr,
+                                        ArrivingJsonText *arrived = nullptr);
 
 // Empties `document`, the elements of its long arrays freed by several threads: a desk of
 // 100,000 bills is a million allocations, which one thread takes about 0.1 s to free, and

@@ -623,5 +623,56 @@ INSTANTIATE_TEST_SUITE_P(Bodies, EncodedBodyTest, ::testing::Values(
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
+// The dashboard's long arrays are built while it arrives. However the body comes (compact or
+// laid out, in one piece or compressed in chunks, after a redirect whose own body had bills
+// too), the decoded reply is the document sent, and a compact body is kept as its text.
+// (Texts with escapes, which a scan of the arriving bytes must step over, are the core
+// tests' cases: a body with one is not kept as it came.)
+TEST_F(TaveroApiTest, ADashboardBuiltWhileItArrivesIsTheDocumentSent) {
+    const auto deskOf = [](const std::string &table) {
+        Json orders = Json::array();
+        for (int i = 0; i < 3000; ++i)
+            orders.push_back({{"table", table + std::to_string(i)},
+                              {"note", i % 5 ? "plain" : "no onion], [{ please"},
+                              {"lines", {{{"qty", i % 4}, {"name", "Dal"}}}}});
+        return Json{{"stats", {{"day", "Sat"}, {"orders", orders}}}, {"kitchen", Json::array()}};
+    };
+    const Json dashboard = deskOf("T");
+    const QByteArray compact = QByteArray::fromStdString(dashboard.dump());
+    const QByteArray laidOut = QByteArray::fromStdString(dashboard.dump(2));
+    const QByteArray otherDesk = QByteArray::fromStdString(deskOf("X").dump());
+    QList<QByteArray> gzipChunks;
+    const QByteArray gzipped = gzipMember(compact);
+    for (qsizetype at = 0; at < gzipped.size(); at += 5000)
+        gzipChunks << gzipped.mid(at, 5000);
+    const QByteArray chunkedGzip = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                                   "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                                   chunked(gzipChunks);
+    const struct {
+        const char *name;
+        ScriptedReply reply;
+        bool redirectedFirst;
+        bool keepsText;
+    } ways[] = {
+        {"compact", ScriptedReply::json(200, compact), false, true},
+        {"laid out", ScriptedReply::json(200, laidOut), false, false},
+        {"compressed in chunks", ScriptedReply{chunkedGzip}, false, true},
+        {"after a redirect", ScriptedReply::json(200, compact), true, true},
+    };
+    for (const auto &way : ways) {
+        server.setHandler([&](const test::RecordedRequest &request) {
+            if (way.redirectedFirst && request.path == "/api/native/dashboard")
+                return ScriptedReply::withHeaders(302, {{"Location", "/desk"}, {"Content-Type", "application/json"}},
+                                                  otherDesk);
+            return way.reply;
+        });
+        TaveroApi::ArrivedReply arrived = test::waitFor(client(QStringLiteral("t")).dashboardArriving());
+        const DecodedReply decoded = test::waitFor(arrived.decode());
+        EXPECT_EQ(decoded.document, dashboard) << way.name;
+        EXPECT_EQ(decoded.document.dump(), dashboard.dump()) << way.name; // the members' order too
+        EXPECT_EQ(decoded.compactText, way.keepsText ? compact : QByteArray()) << way.name;
+    }
+}
+
 } // namespace
 } // namespace tavero
