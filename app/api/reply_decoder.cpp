@@ -84,7 +84,13 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         // What arrived was the body's bytes, which are the text unless it was Latin-1.
         ArrivingJsonText *const ahead = latin1Text ? nullptr : arrived;
         const auto parse = [&] { document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr, ahead); };
-        if (mayKeep && text.size() >= besideParseBytes) {
+        // A text that arrived in runs was judged piece by piece on the way.
+        const std::optional<bool> arrivedAsDump = mayKeep && ahead ? ahead->isDumpOfItsValue(text.size())
+                                                                   : std::optional<bool>();
+        if (arrivedAsDump) {
+            parse();
+            isDump = *arrivedAsDump;
+        } else if (mayKeep && text.size() >= besideParseBytes) {
             forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
                 if (part == 0)
                     isDump = isDumpOfItsValue(text);

@@ -31,6 +31,7 @@ struct Run {
     std::atomic<int> state{Pending};
     bool ok = false;
     bool repeatedName = false;
+    bool isDump = false; // its text is its elements' dump, as isDumpOfItsValue judges
     std::vector<Json> elements;
 
     bool claim() {
@@ -39,7 +40,10 @@ struct Run {
     }
     void build() {
         ok = detail::buildArrayElements(text, depth, elements, repeatedName);
-        if (!ok) elements.clear();
+        if (ok)
+            isDump = isDumpOfItsValue(std::string_view(text).substr(0, text.size() - jsonTextPadding));
+        else
+            elements.clear();
         std::string().swap(text);
         state.store(Built, std::memory_order_release);
         state.notify_all();
@@ -84,7 +88,7 @@ Masks classify(const char *block) {
     };
     for (std::size_t part = 0; part < size / 16; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
-        const unsigned shift = static_cast<unsigned>(16 * part);
+        const auto shift = static_cast<unsigned>(16 * part);
         masks.quote |= equal(bytes, '"') << shift;
         masks.backslash |= equal(bytes, '\\') << shift;
         masks.structural |= (equal(bytes, '{') | equal(bytes, '}') | equal(bytes, '[') | equal(bytes, ']') |
@@ -108,8 +112,9 @@ Masks classify(const char *block) {
 } // namespace
 
 struct ArrivingJsonText::State {
-    std::mutex mutex; // guards `arrays` between the thread that feeds and the one that parses
+    std::mutex mutex; // guards `arrays` and `allRuns` between the thread that feeds and the one that parses
     std::vector<ArrayRuns> arrays;
+    std::vector<std::shared_ptr<Run>> allRuns; // every run handed over, in order, still there once taken
 
     // The scan, on the feeding thread only. It follows the skeleton (below) 64 bytes at a
     // time, up to `scanned`; the last bytes of a text may stay unscanned, which only leaves a
@@ -127,6 +132,7 @@ struct ArrivingJsonText::State {
     std::string skeleton;
     std::size_t scanned = 0;  // how much of it has been scanned
     std::size_t runStart = 0; // where the run being gathered starts in it
+    bool padded = false;      // the skeleton has its padding: the text has arrived
 
     void scan(std::string_view bytes) {
         fed += bytes.size();
@@ -243,6 +249,7 @@ struct ArrivingJsonText::State {
         {
             const std::lock_guard lock(mutex);
             arrays.back().runs.push_back(run);
+            allRuns.push_back(run);
         }
         JobThreads::shared().post([run] {
             if (run->claim()) run->build();
@@ -295,18 +302,26 @@ std::optional<std::string_view> ArrivingJsonText::skeletonOf(std::size_t textSiz
     std::vector<std::shared_ptr<Run>> runs;
     {
         const std::lock_guard lock(state.mutex);
-        for (const ArrayRuns &array : state.arrays)
-            runs.insert(runs.end(), array.runs.begin(), array.runs.end());
+        runs = state.allRuns;
     }
     if (runs.empty()) return std::nullopt; // the whole text is as small
     for (const std::shared_ptr<Run> &run : runs) {
         run->awaitBuilt();
         if (!run->ok) return std::nullopt;
     }
-    const std::size_t size = state.skeleton.size();
-    state.skeleton.append(jsonTextPadding, '\0');
-    state.skeleton.resize(size + jsonTextPadding);
-    return std::string_view(state.skeleton.data(), size);
+    if (!std::exchange(state.padded, true)) state.skeleton.append(jsonTextPadding, '\0');
+    return std::string_view(state.skeleton.data(), state.skeleton.size() - jsonTextPadding);
+}
+
+std::optional<bool> ArrivingJsonText::isDumpOfItsValue(std::size_t textSize) {
+    const std::optional<std::string_view> skeleton = skeletonOf(textSize);
+    if (!skeleton) return std::nullopt;
+    // Every cut lies outside strings and between tokens, and the placeholder is a number
+    // written as the dump writes it: the text is a dump exactly when every piece is one.
+    const std::lock_guard lock(m_state->mutex);
+    return tavero::isDumpOfItsValue(*skeleton) &&
+           std::all_of(m_state->allRuns.begin(), m_state->allRuns.end(),
+                       [](const std::shared_ptr<Run> &run) { return run->isDump; });
 }
 
 } // namespace tavero

@@ -55,6 +55,11 @@ public:
     // after a run is still one before "]"). Nothing where a run failed or none was made.
     [[nodiscard]] std::optional<std::string_view> skeletonOf(std::size_t textSize);
 
+    // Whether that text is byte for byte its value's dump, as isDumpOfItsValue judges it,
+    // told from its skeleton and its runs (each judged as it was built); nothing where
+    // skeletonOf gives nothing.
+    [[nodiscard]] std::optional<bool> isDumpOfItsValue(std::size_t textSize);
+
     struct State;
 
 private:

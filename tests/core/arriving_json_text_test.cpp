@@ -9,19 +9,22 @@
 namespace tavero {
 namespace {
 
-// A bill whose texts hold what a scan of the bytes could take for structure.
-Json bill(int i) {
+// A bill whose texts hold what a scan of the bytes could take for structure; without escapes
+// (and fractions), a desk of them is written as its value's dump.
+Json bill(int i, bool escapes) {
+    const char *tricky = escapes ? R"(say "no], [{onion \ ok)" : "no], [{onion ok";
     return {{"table", "T" + std::to_string(i)},
-            {"note", i % 7 == 0 ? R"(say "no], [{onion \ ok)" : "plain"},
-            {"lines", {{{"qty", i % 3}, {"name", "Jeera Rice"}}, {{"qty", 1}, {"name", "Dal, \"tadka\""}}}},
-            {"total", i * 10.5},
+            {"note", i % 7 == 0 ? tricky : "plain"},
+            {"lines",
+             {{{"qty", i % 3}, {"name", "Jeera Rice"}}, {{"qty", 1}, {"name", escapes ? "Dal, \"tadka\"" : "Dal"}}}},
+            {"total", escapes ? Json(i * 10.5) : Json(i * 10)},
             {"paid", i % 2 == 0}};
 }
 
-std::string desk(int bills, int tickets) {
+std::string desk(int bills, int tickets, bool escapes = true) {
     Json orders = Json::array();
     for (int i = 0; i < bills; ++i)
-        orders.push_back(bill(i));
+        orders.push_back(bill(i, escapes));
     Json kitchen = Json::array();
     for (int i = 0; i < tickets; ++i)
         kitchen.push_back({{"kot", i}, {"items", {"Paneer", "Naan"}}});
@@ -68,6 +71,8 @@ TEST(ArrivingJsonTextTest, ParsingWithWhatArrivedIsParsingWithout) {
     const std::vector<Case> cases = {
         {"a desk", desk(2000, 1100)},
         {"a desk with whitespace", Json::parse(desk(1300, 0)).dump(2)},
+        {"a desk without escapes", desk(1300, 600, false)},
+        {"a desk with a negative zero", desk(1300, 0, false).insert(50'000, "-0,")},
         {"a root array of scalars", scalars},
         {"a repeated name of long arrays", repeated},
         {"a value only nlohmann's parser builds", negativeZero},
@@ -77,12 +82,16 @@ TEST(ArrivingJsonTextTest, ParsingWithWhatArrivedIsParsingWithout) {
         {"nested deeper than is read", deepest},
         {"a trailing comma after a run", R"({"a":)" + Json(std::vector<int>(1024, 5)).dump().insert(2048, ",") + "}"},
     };
+    ASSERT_TRUE(isDumpOfItsValue(cases[2].text)); // the desk without escapes
     for (const Case &c : cases) {
         const std::string expected = outcome(c.text, nullptr);
         for (const std::size_t piece : {std::size_t{1}, std::size_t{977}, c.text.size()}) {
             if (piece == 1 && c.text.size() > 200'000) continue;
             ArrivingJsonText arrived;
             feed(arrived, c.text, piece);
+            // Judged piece by piece, whether the text is its value's dump is judged as a whole.
+            if (const std::optional<bool> isDump = arrived.isDumpOfItsValue(c.text.size()))
+                EXPECT_EQ(*isDump, isDumpOfItsValue(c.text)) << c.name << ", in pieces of " << piece;
             EXPECT_EQ(outcome(c.text, &arrived), expected) << c.name << ", in pieces of " << piece;
         }
     }
