@@ -13,7 +13,7 @@ namespace {
 // (and fractions), a desk of them is written as its value's dump.
 Json bill(int i, bool escapes) {
     const char *tricky = escapes ? R"(say "no], [{onion \ ok)" : "no], [{onion ok";
-    return {{"table", "T" + std::to_string(i)},
+    return {{"table", std::string("T") + std::to_string(i)},
             {"note", i % 7 == 0 ? tricky : "plain"},
             {"lines",
              {{{"qty", i % 3}, {"name", "Jeera Rice"}}, {{"qty", 1}, {"name", escapes ? "Dal, \"tadka\"" : "Dal"}}}},
@@ -43,6 +43,11 @@ std::string outcome(const std::string &text, ArrivingJsonText *arrived) {
     }
 }
 
+// `text` with `what` at `at` (std::string::insert draws a false -Wrestrict from GCC 12).
+std::string inserted(const std::string &text, std::size_t at, const std::string &what) {
+    return text.substr(0, at) + what + text.substr(at);
+}
+
 void feed(ArrivingJsonText &arrived, const std::string &text, std::size_t piece) {
     for (std::size_t at = 0; at < text.size(); at += piece)
         arrived.append(std::string_view(text).substr(at, piece));
@@ -62,25 +67,26 @@ TEST(ArrivingJsonTextTest, ParsingWithWhatArrivedIsParsingWithout) {
     deepest += Json(std::vector<int>(2000, 1)).dump() + std::string(maxJsonDepth + 10, '}');
     std::string scalars = "[";
     for (int i = 0; i < 1500; ++i)
-        scalars += (i ? "," : "") + (i % 3 == 0 ? std::to_string(i) : i % 3 == 1 ? "\"s,]\\\"" : "null");
+        scalars += std::string(i ? "," : "") + (i % 3 == 0 ? std::to_string(i) : i % 3 == 1 ? "\"s,]\\\"" : "null");
     scalars += "]";
     std::string repeated = R"({"a":)" + Json(std::vector<int>(1200, 7)).dump() + R"(,"b":1,"a":)" +
                            Json(std::vector<int>(600, 8)).dump() + "}";
     std::string negativeZero = desk(1500, 0);
-    negativeZero.insert(negativeZero.find(R"({"table":"T700")") + 1, R"("z":-0,)");
+    negativeZero = inserted(negativeZero, negativeZero.find(R"({"table":"T700")") + 1, R"("z":-0,)");
     const std::vector<Case> cases = {
         {"a desk", desk(2000, 1100)},
         {"a desk with whitespace", Json::parse(desk(1300, 0)).dump(2)},
         {"a desk without escapes", desk(1300, 600, false)},
-        {"a desk with a negative zero", desk(1300, 0, false).insert(50'000, "-0,")},
+        {"a desk with a negative zero", inserted(desk(1300, 0, false), 50'000, "-0,")},
         {"a root array of scalars", scalars},
         {"a repeated name of long arrays", repeated},
         {"a value only nlohmann's parser builds", negativeZero},
         {"a desk cut short", desk(1500, 0).substr(0, 150'000)},
-        {"a desk with a stray bracket", desk(1500, 0).insert(90'000, "]")},
-        {"an element that is not JSON", desk(1500, 0).insert(60'000, "x")},
+        {"a desk with a stray bracket", inserted(desk(1500, 0), 90'000, "]")},
+        {"an element that is not JSON", inserted(desk(1500, 0), 60'000, "x")},
         {"nested deeper than is read", deepest},
-        {"a trailing comma after a run", R"({"a":)" + Json(std::vector<int>(1024, 5)).dump().insert(2048, ",") + "}"},
+        {"a trailing comma after a run",
+         R"({"a":)" + inserted(Json(std::vector<int>(1024, 5)).dump(), 2048, ",") + "}"},
     };
     ASSERT_TRUE(isDumpOfItsValue(cases[2].text)); // the desk without escapes
     for (const Case &c : cases) {
@@ -90,8 +96,9 @@ TEST(ArrivingJsonTextTest, ParsingWithWhatArrivedIsParsingWithout) {
             ArrivingJsonText arrived;
             feed(arrived, c.text, piece);
             // Judged piece by piece, whether the text is its value's dump is judged as a whole.
-            if (const std::optional<bool> isDump = arrived.isDumpOfItsValue(c.text.size()))
+            if (const std::optional<bool> isDump = arrived.isDumpOfItsValue(c.text.size())) {
                 EXPECT_EQ(*isDump, isDumpOfItsValue(c.text)) << c.name << ", in pieces of " << piece;
+            }
             EXPECT_EQ(outcome(c.text, &arrived), expected) << c.name << ", in pieces of " << piece;
         }
     }
