@@ -81,7 +81,9 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
 
 QCoro::Task<DecodedReply> decodeKeepingText(HttpsReply reply, std::shared_ptr<ArrivingJsonText> arrived) {
     auto decoding = ExchangeThreads::instance().run([reply = std::move(reply), arrived = std::move(arrived)] {
-        return decodeReplyKeepingText(reply.status, reply.contentType, reply.body, arrived.get());
+        DecodedReply decoded = decodeReplyKeepingText(reply.status, reply.contentType, reply.body, arrived.get());
+        if (arrived) arrived->restart(); // what it kept goes here, not on the caller's thread
+        return decoded;
     });
     co_return co_await std::move(decoding);
 }

@@ -292,6 +292,7 @@ ArrivingJsonText::Built ArrivingJsonText::takeElements(std::span<const std::uint
         if (!run->ok) break;
         built.repeatedName = built.repeatedName || run->repeatedName;
         std::move(run->elements.begin(), run->elements.end(), std::back_inserter(built.elements));
+        std::vector<Json>().swap(run->elements);
     }
     return built;
 }
