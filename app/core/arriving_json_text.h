@@ -16,14 +16,15 @@ namespace tavero {
 // while the rest of it comes. Fed the text's bytes in order, it follows the text's nesting;
 // in an array that hangs from objects alone (a desk's bills and tickets do), each run of 512
 // complete elements goes to other threads, which build those elements as parseJsonText
-// would. Parsing the whole text with it (parseJsonText) then takes those elements instead of
-// building them: the document is the same, but most of its building happened during the
-// transfer, which on a large desk takes as long as the building.
+// would. Parsing the text with it (parseJsonText, given exactly the bytes fed) then parses
+// only what is left once the runs are taken out (skeletonOf) and puts the runs' elements in
+// their places: the document is the same, but most of its parsing and building happened
+// during the transfer, which on a large desk takes as long as they do.
 //
-// The elements are used only where the text parsed is exactly the bytes fed, and only once
-// the whole text has been parsed, so the text's validity and everything else about it is
-// decided as without them. A run its threads could not build (simdjson refused it, or a value
-// needs nlohmann's own parser) is built by the parse instead.
+// The text's validity and everything else about it is decided as without it: the skeleton
+// and the runs are valid exactly when the text is. Where a run could not be built (simdjson
+// refused it, or a value needs nlohmann's own parser) or the skeleton does not parse, the
+// whole text is parsed, taking the elements built ahead up to each array's first failed run.
 class TAVERO_APP_EXPORT ArrivingJsonText {
 public:
     ArrivingJsonText();
