@@ -35,6 +35,11 @@ constexpr const char *tls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AE
 constexpr const char *tls13Suites = "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_128_GCM_SHA256";
 
 void initialiseCurl() {
+    // OpenSSL is started first, and told to leave its clean-up at exit out: it is started on an
+    // exchange thread once the first frame is up, and a window closed at once ends the process
+    // meanwhile, whose exit would then free OpenSSL's locks under that thread (and under any
+    // exchange still being abandoned). What OpenSSL holds goes with the process.
+    if (OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) throw std::runtime_error("OpenSSL could not start");
     if (const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
         throw std::runtime_error(std::string("libcurl could not start: ") + curl_easy_strerror(code));
     // The TLS context callback below speaks OpenSSL's interface.
