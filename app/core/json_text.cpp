@@ -370,6 +370,28 @@ template <typename Document, typename Visit> void forEachLongArray(Document &doc
     }
 }
 
+// Empties `value` from the leaves up. nlohmann frees a container by first moving all its
+// values into a list of its own, an allocation and a move per value, and a desk's every bill,
+// ticket and ticket line is such a container; one emptied first is freed without that.
+// Below the depth the parser reads (a value built in code may nest deeper), nlohmann's own
+// freeing, which needs no stack, takes over.
+void freeFromTheLeaves(Json &value, int depth = 0) {
+    if (value.is_structured() && depth < maxJsonDepth) {
+        if (value.is_array()) {
+            auto &list = value.get_ref<Json::array_t &>();
+            for (Json &element : list)
+                if (element.is_structured()) freeFromTheLeaves(element, depth + 1);
+            list.clear();
+        } else {
+            auto &map = value.get_ref<Json::object_t &>();
+            for (auto &member : map)
+                if (member.second.is_structured()) freeFromTheLeaves(member.second, depth + 1);
+            map.clear();
+        }
+    }
+    value = Json();
+}
+
 } // namespace
 
 void freeInParallel(Json &document) {
@@ -380,11 +402,11 @@ void freeInParallel(Json &document) {
             list.size(), elementsPerChunk,
             [&](std::size_t first, std::size_t end) {
                 for (std::size_t i = first; i < end; ++i)
-                    list[i] = Json();
+                    freeFromTheLeaves(list[i]);
             },
             JobThreads::idle());
     });
-    document = Json();
+    freeFromTheLeaves(document);
 }
 
 std::size_t longArrayElements(const Json &document) {
