@@ -91,12 +91,13 @@ gbench() { # name, program, extra options
 }
 
 # The data rows: a refresh from the call to the frame against its floor, a refresh that
-# changes nothing, memory over syncs, the session's sync alone.
+# changes nothing, memory over syncs, the session's sync alone, a sign-out during one.
 measure_data() {
   reps=$frame_reps gbench refresh home_frame_bench --benchmark_filter='RefreshToFrame|RefreshFloor'
   gbench sync session_sync_bench --benchmark_filter='^Refresh/entries:(10000|100000)'
   gbench same session_sync_bench --benchmark_filter='RefreshSameDesk/entries:100000' # its own counter, its own file
   reps=$memory_reps gbench memory session_sync_bench --benchmark_filter='RefreshMemory'
+  reps=$memory_reps gbench signout session_sync_bench --benchmark_filter='SignOutDuringRefresh'
 }
 
 echo "Measuring (display :$display, build $build, load average $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
@@ -231,6 +232,8 @@ data_rows() {
   figure "session sync, 10,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:10000/iterations:5' real_time)"
   figure "session sync, 100,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' real_time)"
   figure "longest UI stall in a sync of 100,000 bills" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' longest_ui_stall_ms)"
+  figure "longest UI stall from a sign-out to the end of the sync of 100,000 bills it overtook" ms \
+    "$(from_csv signout 'SignOutDuringRefresh/entries:100000/iterations:10' longest_ui_stall_ms)"
   figure "raw SQLite getString, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetString/held:1 real_time)"
   figure "raw SQLite getJson, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetJson/held:1 real_time)"
 }

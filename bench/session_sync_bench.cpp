@@ -9,12 +9,16 @@
 //   RefreshMemory   eleven changing syncs: anonymous resident memory of the process (the
 //                   service's two replies included) after the first and after the eleventh
 //                   (anon_first_mb, anon_last_mb, their ratio)
+//   SignOutDuringRefresh  a sign-out 0, 20, ... 180 ms into a changing sync (its transfer, its
+//                   decoding, its writes), one moment an iteration: the longest stall of the
+//                   UI thread from the sign-out to the end of the sync it overtook
 #include "bench_desk.h"
 #include "core/job_threads.h"
 #include "screens/home/home_screen_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -70,21 +74,33 @@ double anonymousMb() {
     return 0;
 }
 
+// The longest the UI thread's event loop went without running a 1 ms ticker, from the
+// watch's start to the call of longest().
+class StallWatch {
+public:
+    StallWatch() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_ticker.start(1);
+        m_sinceTick.start();
+    }
+    [[nodiscard]] qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
 void Refresh(benchmark::State &state) {
     SyncedDesk desk(static_cast<std::size_t>(state.range(0)));
     SessionController &session = *desk.session;
     qint64 longestStall = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        qint64 stall = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
-        ticker.start(1);
-        sinceTick.start();
+        const StallWatch watch;
         test::waitFor(session.refresh());
-        stall = std::max(stall, sinceTick.elapsed());
-        longestStall = std::max(longestStall, stall);
+        longestStall = std::max(longestStall, watch.longest());
     }
     state.counters["longest_ui_stall_ms"] = static_cast<double>(longestStall);
 }
@@ -113,6 +129,32 @@ void RefreshMemory(benchmark::State &state) {
         state.counters["anon_last_mb"] = last;
         state.counters["anon_ratio"] = last / first;
     }
+}
+
+void SignOutDuringRefresh(benchmark::State &state) {
+    SyncedDesk desk(static_cast<std::size_t>(state.range(0)));
+    qint64 longestStall = 0;
+    int moment = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!desk.session->isSignedIn()) { // signed in again, as the next user would
+            test::waitFor(desk.temp.cache->put(QStringLiteral("token"), Json("tok-bench")));
+            test::waitFor(desk.session->boot());
+        }
+        state.ResumeTiming();
+        auto syncing = desk.session->refresh();
+        QEventLoop waiting;
+        QTimer::singleShot(20 * (moment++ % 10), &waiting, &QEventLoop::quit);
+        waiting.exec();
+        const StallWatch watch;
+        test::waitFor(desk.session->logout());
+        test::waitFor(std::move(syncing));
+        longestStall = std::max(longestStall, watch.longest());
+        state.PauseTiming();
+        tavero::JobThreads::idle().waitForDone(); // what was dropped aside is freed
+        state.ResumeTiming();
+    }
+    state.counters["longest_ui_stall_ms"] = static_cast<double>(longestStall);
 }
 
 void statistics(benchmark::internal::Benchmark *b) {
@@ -144,6 +186,13 @@ BENCHMARK(RefreshMemory)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+BENCHMARK(SignOutDuringRefresh)
+    ->Apply(statistics)
+    ->ArgNames({"entries"})
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

@@ -50,6 +50,12 @@ template <typename Value> void freeAside(Value value) {
     });
 }
 
+// Drops `value`, a result nobody wants any more, on an idle thread: the reply of a sync that
+// a sign-out overtook may hold a whole desk, the desk's bills built as it arrived or decoded.
+template <typename Value> void dropAside(Value value) {
+    JobThreads::idle().post([value = std::move(value)] {}); // a job is freed where it ran
+}
+
 // Hands the memory freed so far back to the system, on a pool thread: after a large read,
 // whose text and parse were freed on the cache's thread (glibc keeps them in that thread's
 // arena otherwise; about 20 MB after reading a desk of 100,000 bills).

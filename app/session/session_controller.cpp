@@ -73,7 +73,10 @@ template <typename T> QCoro::Task<T> SessionController::stillCurrent(quint64 cli
             if (m_clientReplacements != client) throw Overtaken{};
         } else {
             T result = co_await std::move(step);
-            if (m_clientReplacements != client) throw Overtaken{};
+            if (m_clientReplacements != client) {
+                dropAside(std::move(result));
+                throw Overtaken{};
+            }
             co_return result;
         }
     } catch (...) {
