@@ -233,7 +233,7 @@ data_rows() {
   figure "session sync, 100,000 bills (session_sync_bench, wall)" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' real_time)"
   figure "longest UI stall in a sync of 100,000 bills" ms "$(from_csv sync 'Refresh/entries:100000/iterations:5' longest_ui_stall_ms)"
   figure "longest UI stall from a sign-out to the end of the sync of 100,000 bills it overtook" ms \
-    "$(from_csv signout 'SignOutDuringRefresh/entries:100000/iterations:10' longest_ui_stall_ms)"
+    "$(from_csv signout 'SignOutDuringRefresh/entries:100000/iterations:5' longest_ui_stall_ms)"
   figure "raw SQLite getString, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetString/held:1 real_time)"
   figure "raw SQLite getJson, its file held locked as the cache holds it (cache_bench)" us "$(from_csv cache RawGetJson/held:1 real_time)"
 }

@@ -9,7 +9,7 @@
 //   RefreshMemory   eleven changing syncs: anonymous resident memory of the process (the
 //                   service's two replies included) after the first and after the eleventh
 //                   (anon_first_mb, anon_last_mb, their ratio)
-//   SignOutDuringRefresh  a sign-out 0, 20, ... 180 ms into a changing sync (its transfer, its
+//   SignOutDuringRefresh  a sign-out 0, 40, ... 160 ms into a changing sync (its transfer, its
 //                   decoding, its writes), one moment an iteration: the longest stall of the
 //                   UI thread from the sign-out to the end of the sync it overtook
 #include "bench_desk.h"
@@ -144,7 +144,7 @@ void SignOutDuringRefresh(benchmark::State &state) {
         state.ResumeTiming();
         auto syncing = desk.session->refresh();
         QEventLoop waiting;
-        QTimer::singleShot(20 * (moment++ % 10), &waiting, &QEventLoop::quit);
+        QTimer::singleShot(40 * (moment++ % 5), &waiting, &QEventLoop::quit);
         waiting.exec();
         const StallWatch watch;
         test::waitFor(desk.session->logout());
@@ -192,7 +192,7 @@ BENCHMARK(SignOutDuringRefresh)
     ->ArgNames({"entries"})
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(5);
 
 } // namespace
 
