@@ -41,9 +41,11 @@ trap 'rm -rf "$work"' EXIT
 (cd "$root" && git ls-files -- "${dirs[@]/%//*.cpp}") | sed "s|^|$root/|" >"$work/tracked"
 
 # A copy of the compile commands holding only those files, without g++'s -fcoroutines, which
-# clang does not know (its C++20 mode has coroutines already).
+# clang does not know (its C++20 mode has coroutines already), and without the precompiled
+# header CMake includes for g++ (clang cannot read g++'s .gch; each source includes what it
+# needs itself, which this also keeps true).
 python3 - "$build_dir/compile_commands.json" "$work/tracked" "$work/compile_commands.json" "$work/files" <<'EOF'
-import json, os, sys
+import json, os, re, sys
 commands, tracked, out, listed = sys.argv[1:5]
 wanted = set(open(tracked).read().split())
 kept, files = [], []
@@ -52,9 +54,13 @@ for entry in json.load(open(commands)):
     if path not in wanted or path in files:
         continue
     if 'command' in entry:
-        entry['command'] = entry['command'].replace(' -fcoroutines', '')
+        entry['command'] = re.sub(r' -fcoroutines| -Winvalid-pch| -include \S*cmake_pch\.hxx', '',
+                                  entry['command'])
     if 'arguments' in entry:
-        entry['arguments'] = [a for a in entry['arguments'] if a != '-fcoroutines']
+        args = entry['arguments']
+        pch = {i for i, a in enumerate(args) if a == '-include' and args[i + 1].endswith('cmake_pch.hxx')}
+        entry['arguments'] = [a for i, a in enumerate(args) if i not in pch and i - 1 not in pch
+                              and a not in ('-fcoroutines', '-Winvalid-pch')]
     kept.append(entry)
     files.append(path)
 json.dump(kept, open(out, 'w'))

@@ -99,8 +99,11 @@ TEST_F(ShellScreenTest, AStoredSessionsHomeScreenTakesOverFromTheSplashInAWindow
     EXPECT_EQ(findNamed(other.rootObject(), QStringLiteral("splash")), nullptr);
     const QQuickItem *slot = screen()->parentItem();
     EXPECT_EQ(slot->opacity(), 1.0);
-    for (const QQuickItem *sibling : slot->parentItem()->childItems())
-        if (sibling != slot) EXPECT_LT(sibling->z(), slot->z());
+    for (const QQuickItem *sibling : slot->parentItem()->childItems()) {
+        if (sibling != slot) {
+            EXPECT_LT(sibling->z(), slot->z());
+        }
+    }
     QQuickItem *focused = other.activeFocusItem();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->objectName(), "homeList");
