@@ -17,6 +17,7 @@
 // Times are wall-clock, from the notification (or the action) to the frame's swap.
 #include "bench_desk.h"
 #include "core/job_threads.h"
+#include "scene_graph_backend.h"
 #include "screens/home/home_screen_state.h"
 #include "theme/theme.h"
 
@@ -351,6 +352,8 @@ int main(int argc, char **argv) {
     QFont font = QGuiApplication::font();
     font.setFamily(tavero::theme::taveroTheme().fontFamily);
     QGuiApplication::setFont(font);
+    // The windows draw as the program's would on this display.
+    tavero::linuxhost::chooseSceneGraphBackend();
     tavero::bench::registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

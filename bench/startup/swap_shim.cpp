@@ -1,15 +1,18 @@
-// An LD_PRELOAD library that times every glXSwapBuffers of the process it is loaded into.
-// Before each swap it hashes the back buffer, so the log tells a new picture from a
-// repeated one. One line per swap is appended to the file named by TAVERO_SWAP_LOG:
+// An LD_PRELOAD library that times every frame the process it is loaded into puts on screen:
+// each glXSwapBuffers of an OpenGL window, and each QBackingStore::flush of a window that Qt
+// Quick's software renderer draws (it paints into the backing store, whose flush hands the
+// picture to the window system). Before each it hashes the whole picture, so the log tells a
+// new picture from a repeated one. One line per frame is appended to the file named by
+// TAVERO_SWAP_LOG:
 //   <CLOCK_MONOTONIC nanoseconds> <width>x<height> <hash of the pixels, hex>
 // The prober (first_frame_probe) reads that file while and after the program runs.
 // The app announces each new screen of its root (taveroScreenFrame, declared weak in the
-// app and defined here) during the render thread's sync for the frame that first shows it;
-// that adds the line
+// app and defined here) during the sync for the frame that first shows it; that adds the line
 //   <CLOCK_MONOTONIC nanoseconds> screen <object name of the screen>
-// and the next swap is that frame.
+// and the next frame is that one.
 // With TAVERO_SWAP_FRAMES set to a directory, each new picture is also written there as
 // <nanoseconds>.ppm, to see what an unexpected frame shows.
+// Qt's functions are looked up at run time, so the library links no Qt and loads into any process.
 #include "monotonic_clock.h"
 
 #include <GL/gl.h>
@@ -17,13 +20,15 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <vector>
 
 namespace {
 
@@ -35,7 +40,6 @@ using ReadBuffer = void (*)(GLenum);
 int logFile = -1;
 const char *frameDirectory = nullptr;
 std::uint64_t previousHash = 0;
-std::vector<std::uint64_t> pixels;
 
 __attribute__((constructor)) void openLog() {
     if (const char *path = std::getenv("TAVERO_SWAP_LOG"))
@@ -45,26 +49,75 @@ __attribute__((constructor)) void openLog() {
 
 using tavero::bench::nowNs;
 
-// A 64-bit multiply-xor hash over whole words: enough to tell two frames apart.
-std::uint64_t hashOf(const std::vector<std::uint64_t> &words) {
+// A 64-bit multiply-xor hash over 8-byte words: enough to tell two frames apart.
+std::uint64_t hashOf(const unsigned char *bytes, std::size_t size) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (const std::uint64_t w : words)
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes + at, std::min<std::size_t>(8, size - at));
         h = (h ^ w) * 0x100000001B3ull + (h >> 29);
+    }
     return h;
 }
 
-// The frame as a binary PPM, top row first (GL's rows run bottom-up).
-void writeFrame(std::int64_t at, int width, int height) {
+// Memory for reading back one OpenGL frame, mapped for that frame alone: the shim keeps
+// none of it between frames, so it adds nothing to the memory a probe reads.
+class FrameBuffer {
+public:
+    explicit FrameBuffer(std::size_t size) : m_size(size) {
+        void *mapped = size ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                            : MAP_FAILED;
+        m_bytes = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char *>(mapped);
+    }
+    ~FrameBuffer() {
+        if (m_bytes) ::munmap(m_bytes, m_size);
+    }
+    FrameBuffer(const FrameBuffer &) = delete;
+    FrameBuffer &operator=(const FrameBuffer &) = delete;
+    [[nodiscard]] unsigned char *bytes() const { return m_bytes; }
+
+private:
+    std::size_t m_size;
+    unsigned char *m_bytes = nullptr;
+};
+
+// How a frame's pixels lie in memory: four bytes a pixel, `stride` bytes a row.
+struct Pixels {
+    const unsigned char *bytes;
+    int width, height;
+    std::size_t stride;
+    bool bottomUp; // GL's rows run bottom-up
+    bool bgra;     // a QImage's 32-bit formats hold blue, green, red, alpha on this machine
+};
+
+// The frame as a binary PPM, top row first.
+void writeFrame(std::int64_t at, const Pixels &frame) {
     char path[512];
     std::snprintf(path, sizeof path, "%s/%lld.ppm", frameDirectory, static_cast<long long>(at));
     FILE *out = std::fopen(path, "wb");
     if (!out) return;
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    const auto *rgba = reinterpret_cast<const unsigned char *>(pixels.data());
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x)
-            std::fwrite(rgba + (std::size_t(y) * width + x) * 4, 1, 3, out);
+    std::fprintf(out, "P6\n%d %d\n255\n", frame.width, frame.height);
+    for (int row = 0; row < frame.height; ++row) {
+        const int y = frame.bottomUp ? frame.height - 1 - row : row;
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned char *p = frame.bytes + std::size_t(y) * frame.stride + std::size_t(x) * 4;
+            const unsigned char rgb[3] = {frame.bgra ? p[2] : p[0], p[1], frame.bgra ? p[0] : p[2]};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    }
     std::fclose(out);
+}
+
+// Logs a frame put on screen just now, and writes it out when it is a new picture.
+void logFrame(std::uint64_t hash, const Pixels &frame) {
+    const std::int64_t at = nowNs();
+    if (frameDirectory && frame.bytes && hash != previousHash) writeFrame(at, frame);
+    previousHash = hash;
+    if (logFile < 0) return;
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "%lld %dx%d %016llx\n", static_cast<long long>(at), frame.width,
+                                frame.height, static_cast<unsigned long long>(hash));
+    if (n > 0) (void)!::write(logFile, line, static_cast<std::size_t>(n));
 }
 
 } // namespace
@@ -84,21 +137,51 @@ extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
     static const auto readBuffer = reinterpret_cast<ReadBuffer>(dlsym(RTLD_DEFAULT, "glReadBuffer"));
     std::uint64_t hash = 0;
     GLint viewport[4] = {0, 0, 0, 0};
-    if (readPixels && getIntegerv && readBuffer) {
-        getIntegerv(GL_VIEWPORT, viewport);
-        const std::size_t bytes = std::size_t(viewport[2]) * std::size_t(viewport[3]) * 4;
-        pixels.assign((bytes + 7) / 8, 0);
+    if (getIntegerv) getIntegerv(GL_VIEWPORT, viewport);
+    const std::size_t bytes = std::size_t(viewport[2]) * std::size_t(viewport[3]) * 4;
+    const FrameBuffer pixels(readPixels && readBuffer ? bytes : 0);
+    if (pixels.bytes()) {
         readBuffer(GL_BACK);
-        readPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        hash = hashOf(pixels);
+        readPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.bytes());
+        hash = hashOf(pixels.bytes(), bytes);
     }
     real(display, drawable);
-    if (frameDirectory && hash != previousHash) writeFrame(nowNs(), viewport[2], viewport[3]);
-    previousHash = hash;
-    if (logFile >= 0) {
-        char line[96];
-        const int n = std::snprintf(line, sizeof line, "%lld %dx%d %016llx\n", static_cast<long long>(nowNs()),
-                                    viewport[2], viewport[3], static_cast<unsigned long long>(hash));
-        if (n > 0) (void)!::write(logFile, line, static_cast<std::size_t>(n));
+    logFrame(hash, {pixels.bytes(), viewport[2], viewport[3], std::size_t(viewport[2]) * 4, true, false});
+}
+
+// QBackingStore::flush(const QRegion &, QWindow *, const QPoint &), by its mangled name; the
+// backing store's paint device is the QImage that holds the window's whole picture.
+class QBackingStore;
+class QImage;
+class QRegion;
+class QWindow;
+class QPoint;
+
+extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(QBackingStore *store, const QRegion &region,
+                                                                      QWindow *window, const QPoint &offset) {
+    using Flush = void (*)(QBackingStore *, const QRegion &, QWindow *, const QPoint &);
+    using PaintDevice = const QImage *(*)(QBackingStore *);
+    using Bits = const unsigned char *(*)(const QImage *);
+    using Int = int (*)(const QImage *);
+    using Size = long long (*)(const QImage *);
+    static const auto real =
+        reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
+    static const auto paintDevice =
+        reinterpret_cast<PaintDevice>(dlsym(RTLD_DEFAULT, "_ZN13QBackingStore11paintDeviceEv"));
+    static const auto constBits = reinterpret_cast<Bits>(dlsym(RTLD_DEFAULT, "_ZNK6QImage9constBitsEv"));
+    static const auto width = reinterpret_cast<Int>(dlsym(RTLD_DEFAULT, "_ZNK6QImage5widthEv"));
+    static const auto height = reinterpret_cast<Int>(dlsym(RTLD_DEFAULT, "_ZNK6QImage6heightEv"));
+    static const auto sizeInBytes = reinterpret_cast<Size>(dlsym(RTLD_DEFAULT, "_ZNK6QImage11sizeInBytesEv"));
+    Pixels frame{nullptr, 0, 0, 0, false, true};
+    std::uint64_t hash = 0;
+    // The paint device of a raster backing store is its QImage (QImage's first base is QPaintDevice).
+    if (const QImage *image = paintDevice && constBits && width && height && sizeInBytes ? paintDevice(store)
+                                                                                         : nullptr) {
+        frame = {constBits(image), width(image), height(image), 0, false, true};
+        const auto bytes = static_cast<std::size_t>(sizeInBytes(image));
+        frame.stride = frame.height > 0 ? bytes / std::size_t(frame.height) : 0;
+        hash = hashOf(frame.bytes, bytes);
     }
+    real(store, region, window, offset);
+    logFrame(hash, frame);
 }

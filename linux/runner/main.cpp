@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/application_identity.h"
 #include "platform/plugin_registry.h"
+#include "scene_graph_backend.h"
 #include "single_instance.h"
 #include "wayland_activation.h"
 
@@ -105,6 +106,7 @@ int main(int argc, char **argv) {
     QGuiApplication::setWindowIcon(icon);
     tavero::linuxhost::registerGeneratedPlugins(tavero::platform::PluginRegistry::instance());
 
+    tavero::linuxhost::chooseSceneGraphBackend();
     tavero::linuxhost::MainWindow window;
     instance.onActivationRequested([&window](const QByteArray &token) { bringToFront(window, token); });
     StartUp startUp;

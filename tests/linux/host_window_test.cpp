@@ -1,8 +1,11 @@
 // The real tavero_app on a private Xvfb display: its window opens with the host's own
 // size, asks no larger minimum than the screen offers, and closing it the way a window
-// manager does (WM_DELETE_WINDOW) ends the process with status 0.
+// manager does (WM_DELETE_WINDOW) ends the process with status 0. Xvfb offers no direct
+// rendering, so OpenGL there would be Mesa's CPU rasterizer: the window draws without loading
+// it, unless the user chose a backend.
 #include "x_display.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,7 +15,9 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,13 +27,17 @@ using tavero::test::XvfbDisplay;
 // The real program on a display of its own, with its window found.
 class HostWindowTest : public ::testing::Test {
 protected:
-    // Starts Xvfb with `screen` (WIDTHxHEIGHTxDEPTH) and the app on it; `scale` is Qt's scale factor.
-    void open(const QString &screen, const QString &scale = {}) {
+    // Starts Xvfb with `screen` (WIDTHxHEIGHTxDEPTH) and the app on it; `scale` is Qt's scale
+    // factor, `variables` more of its environment.
+    void open(const QString &screen, const QString &scale = {},
+              const std::vector<std::pair<QString, QString>> &variables = {}) {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "skipped: no Xvfb here";
         m_display = std::make_unique<XvfbDisplay>(screen);
         ASSERT_TRUE(m_display->started()) << "Xvfb did not start";
         QProcessEnvironment environment = m_display->appEnvironment(m_data.path()); // a cache file of its own
         if (!scale.isEmpty()) environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        for (const auto &[name, value] : variables)
+            environment.insert(name, value);
         m_app.setProcessEnvironment(environment);
         m_app.setProcessChannelMode(QProcess::ForwardedChannels);
         m_app.start(QStringLiteral(TAVERO_APP_PROGRAM), {});
@@ -48,6 +57,12 @@ protected:
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
             xcb_get_geometry_reply(m_x->get(), xcb_get_geometry(m_x->get(), *m_window), nullptr), free);
         return geometry ? std::pair<int, int>{geometry->width, geometry->height} : std::pair{0, 0};
+    }
+
+    // The files the app's process has mapped: its libraries among them.
+    [[nodiscard]] QString mappedFiles() const {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
     }
 
     QTemporaryDir m_data;
@@ -81,5 +96,34 @@ TEST_F(HostWindowTest, OnAScreenSmallerThanItsMinimumTheWindowAsksNoMoreThanTheS
     EXPECT_LE(minimum->second, 1080);
     EXPECT_LE(windowSize().second, 1080);
 }
+
+// Mesa's drivers live in its dri folder (swrast_dri.so is its CPU rasterizer).
+struct BackendCase {
+    const char *name;
+    std::vector<std::pair<QString, QString>> variables;
+    bool loadsOpenGlDriver;
+    friend void PrintTo(const BackendCase &backend, std::ostream *out) { *out << backend.name; }
+};
+
+class BackendChoiceTest : public HostWindowTest, public ::testing::WithParamInterface<BackendCase> {};
+
+TEST_P(BackendChoiceTest, TheWindowDrawsAndLoadsMesasDriverOnlyWhenTheUserChoseOpenGl) {
+    open(QStringLiteral("1400x1000x24"), {}, GetParam().variables);
+    if (HasFatalFailure() || IsSkipped()) return;
+    // The login screen drawn: more than the window's background colour.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_x->distinctColours(*m_window) > 16; }, 10000))
+        << "the window shows nothing but one colour";
+    EXPECT_EQ(mappedFiles().contains(QStringLiteral("/dri/")), GetParam().loadsOpenGlDriver)
+        << mappedFiles().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, BackendChoiceTest,
+                         ::testing::Values(BackendCase{"without_direct_rendering", {}, false},
+                                           BackendCase{"opengl_chosen_by_the_user",
+                                                       {{QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")}},
+                                                       true}),
+                         [](const ::testing::TestParamInfo<BackendCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

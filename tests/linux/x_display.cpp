@@ -1,5 +1,6 @@
 #include "x_display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -98,6 +99,24 @@ std::optional<std::pair<int, int>> XConnection::minimumSizeHint(xcb_window_t win
     const auto *hints = static_cast<const std::uint32_t *>(xcb_get_property_value(answer.get()));
     if ((hints[0] & (1U << 4)) == 0) return std::nullopt;
     return std::pair{static_cast<int>(hints[5]), static_cast<int>(hints[6])};
+}
+
+std::size_t XConnection::distinctColours(xcb_window_t window) const {
+    auto geometry = reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geometry) return 0;
+    auto image = reply(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0U),
+        nullptr));
+    if (!image || image->depth != 24) return 0;
+    // 24-bit pixels travel in 32-bit units.
+    const std::size_t count = static_cast<std::size_t>(xcb_get_image_data_length(image.get())) / 4;
+    std::vector<std::uint32_t> pixels(count);
+    std::memcpy(pixels.data(), xcb_get_image_data(image.get()), count * 4);
+    for (std::uint32_t &pixel : pixels)
+        pixel &= 0xFFFFFFU;
+    std::sort(pixels.begin(), pixels.end());
+    return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
 }
 
 xcb_window_t XConnection::inputFocus() const {

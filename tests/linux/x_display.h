@@ -56,6 +56,9 @@ public:
     [[nodiscard]] xcb_window_t inputFocus() const;
     // The minimum size the window asks of a window manager (WM_NORMAL_HINTS), if it sets one.
     [[nodiscard]] std::optional<std::pair<int, int>> minimumSizeHint(xcb_window_t window) const;
+    // The number of distinct pixel values `window` shows (0 when it cannot be read): a window
+    // that shows one colour has drawn nothing but its background.
+    [[nodiscard]] std::size_t distinctColours(xcb_window_t window) const;
     // Whether `window` or one of its descendants has the keyboard focus.
     [[nodiscard]] bool focusIsIn(xcb_window_t window) const;
     // A plain window over the whole screen, mapped on top and given the focus.
