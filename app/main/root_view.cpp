@@ -1,5 +1,6 @@
 #include "main/root_view.h"
 
+#include "main/sliced_incubation.h"
 #include "platform/application_identity.h"
 #include "session/session_controller.h"
 #include "theme/theme.h"
@@ -24,6 +25,7 @@ void showRoot(QQuickView &view, SessionController &session, bool holdFirstScreen
     QObject::connect(view.engine(), &QQmlEngine::quit, &view, [] { QCoreApplication::quit(); });
     // The module "Tavero" lives in the library's resources under qrc:/Tavero.
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    incubateInShortSlices(view);
     view.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
                                {QStringLiteral("holdingFirstScreen"), holdFirstScreen}});
     view.setSource(QUrl(QString::fromLatin1(rootUrl)));

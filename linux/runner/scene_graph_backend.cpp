@@ -38,8 +38,12 @@ bool openGlIsSoftware() {
 } // namespace
 
 void chooseSceneGraphBackend() {
-    if (isSet("QT_QUICK_BACKEND") || isSet("QSG_RHI_BACKEND")) return;
-    if (openGlIsSoftware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (isSet("QT_QUICK_BACKEND") || isSet("QSG_RHI_BACKEND") || !openGlIsSoftware()) return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The software renderer draws a frame when the window's update request arrives, which
+    // Qt's xcb windows deliver 5 ms after it is made: drawn at once instead, a typed key or a
+    // spinner's turn is on screen that much sooner. Read by Qt at the first request.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
 } // namespace tavero::linuxhost

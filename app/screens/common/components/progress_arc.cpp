@@ -12,12 +12,18 @@ constexpr qreal cycleMs = 1333;  // one grow-and-shrink of the arc
 constexpr qreal turnMs = 1568.2; // one full turn of the whole indicator
 constexpr qreal minSweep = 10;   // degrees
 constexpr qreal maxSweep = 270;
+// The arc is redrawn twice in a 60-Hz display's frame: where nothing paces the frames (Qt
+// Quick's software renderer, a display without vertical sync), a new frame still comes within
+// 16.7 ms of the last while the GUI thread is busy for up to 8 ms, as it is while a large desk
+// is read behind the splash. Where frames follow the display, redraws within one frame merge.
+constexpr int redrawMs = 8;
 
 } // namespace
 
 ProgressArc::ProgressArc(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
-    m_frame.setInterval(16);
+    m_frame.setInterval(redrawMs);
+    m_frame.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % late
     connect(&m_frame, &QTimer::timeout, this, [this] { update(); });
     connect(this, &QQuickItem::visibleChanged, this, &ProgressArc::updateTicking);
     m_clock.start();
