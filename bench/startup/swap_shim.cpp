@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -150,12 +151,26 @@ extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
 }
 
 // QBackingStore::flush(const QRegion &, QWindow *, const QPoint &), by its mangled name; the
-// backing store's paint device is the QImage that holds the window's whole picture.
+// backing store's paint device is the QImage that holds the window's whole picture. The
+// software renderer flushes only what changed, so only the rows in the flushed region are
+// hashed again: the hash of the picture is that of its rows' hashes. Hashing it whole would
+// add a millisecond to the GUI thread's every frame, where the renderer draws too.
 class QBackingStore;
 class QImage;
 class QRegion;
 class QWindow;
 class QPoint;
+
+namespace {
+
+struct Rect {
+    int x1, y1, x2, y2; // QRect's layout: inclusive edges
+};
+
+std::vector<std::uint64_t> rowHashes; // of the backing store's rows, as last flushed
+int hashedWidth = -1;
+
+} // namespace
 
 extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(QBackingStore *store, const QRegion &region,
                                                                       QWindow *window, const QPoint &offset) {
@@ -163,7 +178,8 @@ extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(QBackingSt
     using PaintDevice = const QImage *(*)(QBackingStore *);
     using Bits = const unsigned char *(*)(const QImage *);
     using Int = int (*)(const QImage *);
-    using Size = long long (*)(const QImage *);
+    using Ratio = double (*)(const QImage *);
+    using Bounds = Rect (*)(const QRegion *);
     static const auto real =
         reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
     static const auto paintDevice =
@@ -171,16 +187,32 @@ extern "C" void _ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint(QBackingSt
     static const auto constBits = reinterpret_cast<Bits>(dlsym(RTLD_DEFAULT, "_ZNK6QImage9constBitsEv"));
     static const auto width = reinterpret_cast<Int>(dlsym(RTLD_DEFAULT, "_ZNK6QImage5widthEv"));
     static const auto height = reinterpret_cast<Int>(dlsym(RTLD_DEFAULT, "_ZNK6QImage6heightEv"));
-    static const auto sizeInBytes = reinterpret_cast<Size>(dlsym(RTLD_DEFAULT, "_ZNK6QImage11sizeInBytesEv"));
+    static const auto bytesPerLine = reinterpret_cast<Int>(dlsym(RTLD_DEFAULT, "_ZNK6QImage12bytesPerLineEv"));
+    static const auto pixelRatio = reinterpret_cast<Ratio>(dlsym(RTLD_DEFAULT, "_ZNK6QImage16devicePixelRatioEv"));
+    static const auto boundingRect = reinterpret_cast<Bounds>(dlsym(RTLD_DEFAULT, "_ZNK7QRegion12boundingRectEv"));
     Pixels frame{nullptr, 0, 0, 0, false, true};
     std::uint64_t hash = 0;
     // The paint device of a raster backing store is its QImage (QImage's first base is QPaintDevice).
-    if (const QImage *image = paintDevice && constBits && width && height && sizeInBytes ? paintDevice(store)
-                                                                                         : nullptr) {
-        frame = {constBits(image), width(image), height(image), 0, false, true};
-        const auto bytes = static_cast<std::size_t>(sizeInBytes(image));
-        frame.stride = frame.height > 0 ? bytes / std::size_t(frame.height) : 0;
-        hash = hashOf(frame.bytes, bytes);
+    if (const QImage *image = paintDevice && constBits && width && height && bytesPerLine && pixelRatio && boundingRect
+                                  ? paintDevice(store)
+                                  : nullptr) {
+        frame = {constBits(image), width(image), height(image), std::size_t(bytesPerLine(image)), false, true};
+        // The region is in the window's coordinates; the image's rows are device pixels.
+        const Rect changed = boundingRect(&region);
+        const double ratio = pixelRatio(image);
+        int first = int(changed.y1 * ratio) - 1, last = int((changed.y2 + 1) * ratio) + 1;
+        if (frame.width != hashedWidth || rowHashes.size() != std::size_t(frame.height)) {
+            rowHashes.assign(std::size_t(frame.height), 0);
+            hashedWidth = frame.width;
+            first = 0;
+            last = frame.height;
+        }
+        first = std::max(first, 0);
+        last = std::min(last, frame.height);
+        for (int y = first; y < last; ++y)
+            rowHashes[std::size_t(y)] = hashOf(frame.bytes + std::size_t(y) * frame.stride,
+                                               std::size_t(frame.width) * 4);
+        hash = hashOf(reinterpret_cast<const unsigned char *>(rowHashes.data()), rowHashes.size() * 8);
     }
     real(store, region, window, offset);
     logFrame(hash, frame);
