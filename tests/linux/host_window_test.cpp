@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,8 @@ protected:
         ASSERT_TRUE(m_display->started()) << "Xvfb did not start";
         QProcessEnvironment environment = m_display->appEnvironment(m_data.path()); // a cache file of its own
         if (!scale.isEmpty()) environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        for (const QString &name : m_unset)
+            environment.remove(name);
         for (const auto &[name, value] : variables)
             environment.insert(name, value);
         m_app.setProcessEnvironment(environment);
@@ -65,6 +68,7 @@ protected:
         return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
     }
 
+    QStringList m_unset; // variables of this process's environment that the app does not get
     QTemporaryDir m_data;
     std::unique_ptr<XvfbDisplay> m_display;
     QProcess m_app;
@@ -108,6 +112,9 @@ struct BackendCase {
 class BackendChoiceTest : public HostWindowTest, public ::testing::WithParamInterface<BackendCase> {};
 
 TEST_P(BackendChoiceTest, TheWindowDrawsAndLoadsMesasDriverOnlyWhenTheUserChoseOpenGl) {
+    // The app chooses unless the user did: a choice in this test's own environment goes.
+    for (const char *chosen : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "LIBGL_ALWAYS_SOFTWARE"})
+        m_unset.push_back(QString::fromLatin1(chosen));
     open(QStringLiteral("1400x1000x24"), {}, GetParam().variables);
     if (HasFatalFailure() || IsSkipped()) return;
     // The login screen drawn: more than the window's background colour.
