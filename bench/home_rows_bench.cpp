@@ -40,7 +40,7 @@ BenchDesk &deskOf(std::size_t entries) {
 }
 
 screens::DeskState stateOf(const SessionController &session) {
-    return {session.stats(), session.venue().get(), session.online(), session.lastSyncedAt(),
+    return {*session.dashboard(), session.venue().get(), session.online(), session.lastSyncedAt(),
             QDateTime::currentDateTime()};
 }
 

@@ -6,7 +6,9 @@
 // byte-order mark and a value nested deeper than maxJsonDepth, and a value that is not an
 // object is a type failure. The shared parser the cache uses is held to the same rule, and a
 // text it takes for its value's compact dump (stored as it came) is exactly that dump. So is
-// the parse of the text as it arrives in pieces, its long arrays built on the way.
+// the parse of the text as it arrives in pieces, its long arrays built on the way, and the
+// desk the session would hold, its long lists kept as text.
+#include "api/desk_document.h"
 #include "api/reply_decoder.h"
 #include "core/arriving_json_text.h"
 #include "core/failures.h"
@@ -103,6 +105,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     check(inPlace.has_value() == (judged && !tooDeep), "the parse in place accepts what the copy accepts", text);
     if (inPlace) check(identical(*inPlace, *judged), "the parse in place builds nlohmann's value", text);
+
+    // The same text as the desk the session holds, its bills and tickets kept as text: the same
+    // value or the same refusal, and as its text the value's dump.
+    std::optional<DeskDocument> desk;
+    bool deskNamesDistinct = false;
+    try {
+        desk = DeskDocument::parse(std::string_view(lying.data(), text.size()), &deskNamesDistinct);
+    } catch (const JsonTextRefused &) {
+    }
+    check(desk.has_value() == (judged && !tooDeep), "the desk's parse accepts what nlohmann accepts", text);
+    if (desk) {
+        check(identical(desk->toJson(), *judged), "the desk holds nlohmann's value", text);
+        check(desk->dump() == judged->dump(), "the desk's text is its value's dump", desk->dump() + "\n" + text);
+        if (deskNamesDistinct && isDumpOfItsValue(text))
+            check(desk->dump() == text, "a desk taken for its value's dump is that dump", text);
+    }
 
     // The same text as it would arrive over the network, in pieces of a size taken from its
     // first byte, its long arrays built ahead: the same value or the same refusal.

@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <string_view>
+#include <type_traits>
 
 namespace tavero {
 namespace {
@@ -32,6 +33,31 @@ Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct, Arr
     }
 }
 
+// The same for a desk: a text without room behind it is copied into some first.
+DeskDocument parseReplyDesk(std::string_view text, bool padded, bool *namesDistinct) {
+    try {
+        if (padded) return DeskDocument::parse(text, namesDistinct);
+        std::string room;
+        room.reserve(text.size() + jsonTextPadding);
+        room.assign(text);
+        return DeskDocument::parse(room, namesDistinct);
+    } catch (const JsonTextRefused &refused) {
+        throw FormatFailure(
+            refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
+    }
+}
+
+Json parseAs(const Json *, std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
+    return parseReplyText(text, padded, namesDistinct, arrived);
+}
+DeskDocument parseAs(const DeskDocument *, std::string_view text, bool padded, bool *namesDistinct,
+                     ArrivingJsonText *) {
+    return parseReplyDesk(text, padded, namesDistinct);
+}
+
+const Json &rootOf(const Json &document) { return document; }
+const Json &rootOf(const DeskDocument &desk) { return desk.document(); }
+
 } // namespace
 
 std::string decodeText(const QByteArray &body, Charset charset) {
@@ -52,8 +78,16 @@ std::string decodeText(const QByteArray &body, Charset charset) {
 
 namespace {
 
-DecodedReply decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body, bool keepText,
-                    ArrivingJsonText *arrived) {
+// The reply's value as a Document (a Json, or a DeskDocument), and its body where that is the
+// value's compact text and `keepText` asks for it.
+template <typename Document> struct Decoded {
+    Document document;
+    QByteArray compactText;
+};
+
+template <typename Document>
+Decoded<Document> decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body,
+                         bool keepText, ArrivingJsonText *arrived) {
     const Charset charset = charsetOfContentType(contentType);
     // UTF-8 and US-ASCII bodies are parsed in place once checked; Latin-1 ones are first
     // turned into UTF-8 text.
@@ -69,7 +103,8 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         latin1Text = decodeText(body, charset);
         text = *latin1Text;
     }
-    Json document = Json::object();
+    Document document;
+    if constexpr (std::is_same_v<Document, Json>) document = Json::object();
     if (!text.empty()) {
         // A parser might skip a leading byte-order mark; the reply must be JSON text and
         // nothing else, so a mark is refused like any other stray character.
@@ -83,7 +118,9 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
         bool isDump = false;
         // What arrived was the body's bytes, which are the text unless it was Latin-1.
         ArrivingJsonText *const ahead = latin1Text ? nullptr : arrived;
-        const auto parse = [&] { document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr, ahead); };
+        const auto parse = [&] {
+            document = parseAs(&document, text, padded, mayKeep ? &namesDistinct : nullptr, ahead);
+        };
         // A text that arrived in runs was judged piece by piece on the way.
         const std::optional<bool> arrivedAsDump = mayKeep && ahead ? ahead->isDumpOfItsValue(text.size())
                                                                    : std::optional<bool>();
@@ -101,13 +138,15 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
             parse();
             isDump = mayKeep && namesDistinct && isDumpOfItsValue(text);
         }
-        if (!document.is_object()) throw TypeFailure("The reply is " + kindInWords(document) + ", not an object.");
+        const Json &root = rootOf(document);
+        if (!root.is_object()) throw TypeFailure("The reply is " + kindInWords(root) + ", not an object.");
         if (mayKeep && namesDistinct && isDump) return {std::move(document), body};
     }
     if (status < 400) return {std::move(document), {}};
 
     QString message = QStringLiteral("Something went wrong (%1).").arg(status);
-    if (const auto it = document.find("error"); it != document.end() && !it->is_null()) {
+    const Json &root = rootOf(document);
+    if (const auto it = root.find("error"); it != root.end() && !it->is_null()) {
         if (!it->is_string()) throw TypeFailure("The reply's \"error\" is " + kindInWords(*it) + ", not a text.");
         message = QString::fromStdString(it->get_ref<const std::string &>());
     }
@@ -117,7 +156,14 @@ DecodedReply decode(int status, const std::optional<QByteArray> &contentType, co
 } // namespace
 
 Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    return decode(status, contentType, body, false, nullptr).document;
+    return decode<Json>(status, contentType, body, false, nullptr).document;
+}
+
+DecodedDesk decodeDeskReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
+    Decoded<DeskDocument> decoded = decode<DeskDocument>(status, contentType, body, true, nullptr);
+    const bool isBody = !decoded.compactText.isEmpty();
+    QByteArray text = isBody ? std::move(decoded.compactText) : QByteArray::fromStdString(decoded.document.dump());
+    return {std::move(decoded.document), std::move(text), isBody};
 }
 
 bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
@@ -131,7 +177,8 @@ bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const
 
 DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body,
                                     ArrivingJsonText *arrived) {
-    return decode(status, contentType, body, true, arrived);
+    Decoded<Json> decoded = decode<Json>(status, contentType, body, true, arrived);
+    return {std::move(decoded.document), std::move(decoded.compactText)};
 }
 
 } // namespace tavero

@@ -2,6 +2,7 @@
 
 #include "core/app_export.h"
 
+#include "api/desk_document.h"
 #include "api/media_type.h"
 #include "core/arriving_json_text.h"
 #include "core/json.h"
@@ -36,6 +37,17 @@ struct DecodedReply {
                                                                     const std::optional<QByteArray> &contentType,
                                                                     const QByteArray &body,
                                                                     ArrivingJsonText *arrived = nullptr);
+
+// A dashboard reply as the session holds it (DeskDocument), decoded as decodeReplyKeepingText
+// decodes a reply, and its compact text for the cache: the body itself where it is that text,
+// otherwise written out here, on the decoding's thread.
+struct DecodedDesk {
+    DeskDocument desk;
+    QByteArray compactText;
+    bool textIsBody = false;
+};
+[[nodiscard]] TAVERO_APP_EXPORT DecodedDesk decodeDeskReply(int status, const std::optional<QByteArray> &contentType,
+                                                            const QByteArray &body);
 
 // Whether the decoding of this reply may keep its body as the compact text (a successful
 // reply in UTF-8; it then does so when the body is that text), told without reading the body,

@@ -79,12 +79,9 @@ QCoro::Task<Json> exchange(ApiEndpoint endpoint, QByteArray method, QString path
     co_return co_await std::move(running);
 }
 
-QCoro::Task<DecodedReply> decodeKeepingText(HttpsReply reply, std::shared_ptr<ArrivingJsonText> arrived) {
-    auto decoding = ExchangeThreads::instance().run([reply = std::move(reply), arrived = std::move(arrived)] {
-        DecodedReply decoded = decodeReplyKeepingText(reply.status, reply.contentType, reply.body, arrived.get());
-        if (arrived) arrived->restart(); // what it kept goes here, not on the caller's thread
-        return decoded;
-    });
+QCoro::Task<DecodedDesk> decodeDesk(HttpsReply reply) {
+    auto decoding = ExchangeThreads::instance().run(
+        [reply = std::move(reply)] { return decodeDeskReply(reply.status, reply.contentType, reply.body); });
     co_return co_await std::move(decoding);
 }
 
@@ -93,18 +90,15 @@ QCoro::Task<TaveroApi::ArrivedReply> getArriving(ApiEndpoint endpoint, QString p
         HttpsReply reply;
         bool mayKeepText;
     };
-    // A dashboard's bills are built as they arrive, the decoding after the transfer takes them.
-    auto arriving = std::make_shared<ArrivingJsonText>();
     auto running = ExchangeThreads::instance().start(
-        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}, arriving},
+        std::move(endpoint), HttpsRequest{"GET", std::move(path), std::move(headers), {}},
         [](int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
             return Arrived{{status, contentType, body}, mayKeepText(status, contentType, body)};
         });
     Arrived arrived = co_await std::move(running);
     QByteArray likelyText = arrived.mayKeepText ? arrived.reply.body : QByteArray();
-    co_return TaveroApi::ArrivedReply{std::move(likelyText), [reply = std::move(arrived.reply), arriving] {
-                                          return decodeKeepingText(reply, arriving);
-                                      }};
+    co_return TaveroApi::ArrivedReply{std::move(likelyText),
+                                      [reply = std::move(arrived.reply)] { return decodeDesk(reply); }};
 }
 
 } // namespace

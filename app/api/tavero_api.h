@@ -37,14 +37,14 @@ public:
     [[nodiscard]] const ApiEndpoint &endpoint() const { return m_endpoint; }
 
     QCoro::Task<Json> dashboard() const;
-    // The dashboard in two steps, so that its body can be stored while it is decoded: the
-    // reply's arrival, then its decoding, with the body kept where that is already the
-    // compact text the cache stores (decodeReplyKeepingText).
+    // The dashboard as the session holds it, in two steps, so that its body can be stored
+    // while it is decoded: the reply's arrival, then its decoding into the desk, with the
+    // compact text the cache stores (decodeDeskReply).
     struct ArrivedReply {
         // The body, when its decoding may keep it as the compact text (mayKeepText); else empty.
         QByteArray likelyText;
         // Starts the decoding on a worker thread (a reply nobody wants any more is never decoded).
-        std::function<QCoro::Task<DecodedReply>()> decode;
+        std::function<QCoro::Task<DecodedDesk>()> decode;
     };
     QCoro::Task<ArrivedReply> dashboardArriving() const;
     QCoro::Task<Json> me() const;

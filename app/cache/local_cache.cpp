@@ -2,7 +2,6 @@
 
 #include "cache/compact_text.h"
 #include "core/failures.h"
-#include "core/free_aside.h"
 #include "core/job_threads.h"
 #include "core/json_text.h"
 
@@ -413,7 +412,8 @@ namespace {
 constexpr std::size_t largeText = 4096;
 
 // The row's `value` text, or nullopt when the key has no row. Runs on the worker thread.
-std::optional<std::string> readStoredText(Statement &select, const std::string &key) {
+// With `padded`, the text has room behind it whatever its size (see below).
+std::optional<std::string> readStoredText(Statement &select, const std::string &key, bool padded = false) {
     const StatementUse query(select);
     query->bindText(1, key);
     if (!query->step()) return std::nullopt;
@@ -425,7 +425,7 @@ std::optional<std::string> readStoredText(Statement &select, const std::string &
     // A large text gets room behind it for the parser to read ahead, so that it is parsed where
     // it lies; a small one stays within the string itself.
     std::string stored;
-    if (size >= largeText) stored.reserve(size + jsonTextPadding);
+    if (padded || size >= largeText) stored.reserve(size + jsonTextPadding);
     stored.assign(text, size);
     return stored;
 }
@@ -466,6 +466,18 @@ QCoro::Task<std::optional<LocalCache::StoredValue>> LocalCache::read(QString key
     auto stored = co_await std::move(job);
     if (stored && !stored->value) stored->value = parseStored(key.toStdString(), stored->text);
     co_return stored;
+}
+
+QCoro::Task<bool> LocalCache::readText(QString key, std::function<void(std::string_view)> use) {
+    auto job = m_worker->run(
+        [connection = m_connection.get(), path = openingPath(), key = key.toStdString(), use = std::move(use)] {
+            connection->open(*path);
+            const std::optional<std::string> stored =
+                readStoredText(connection->prepared(connection->read, selectSql), key, true);
+            if (stored) use(*stored);
+            return stored.has_value();
+        });
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<std::optional<QString>> LocalCache::getString(QString key) {
@@ -547,8 +559,9 @@ QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
         // only for the statements (and while a pending value is decoded).
         std::vector<std::string> written(changes.size());
         std::vector<std::string_view> texts(changes.size());
+        const auto stores = [&](std::size_t i) { return changes[i].value || !changes[i].text.isEmpty(); };
         for (std::size_t i = 0; i < changes.size(); ++i) {
-            if (!changes[i].value || changes[i].pending) continue;
+            if (!stores(i) || changes[i].pending) continue;
             if (changes[i].text.isEmpty())
                 texts[i] = written[i] = compactText(*changes[i].value);
             else
@@ -571,11 +584,9 @@ QCoro::Task<void> LocalCache::apply(std::vector<Change> changes) {
                 // The decoding runs meanwhile; the file stays locked for writers until it ends.
                 PendingValue::Outcome outcome = changes[i].pending->wait();
                 if (outcome.withdrawn) throw ValueWithdrawn{}; // the transaction rolls back
-                if (outcome.value) {
-                    upsert(compactText(*outcome.value));
-                    freeAside(std::move(outcome.value)); // not this thread's to take apart
-                }
-            } else if (changes[i].value) {
+                if (!outcome.text.isEmpty())
+                    upsert(std::string_view(outcome.text.constData(), static_cast<std::size_t>(outcome.text.size())));
+            } else if (stores(i)) {
                 upsert(texts[i]);
             } else {
                 const StatementUse statement(connection->prepared(connection->erase, deleteSql));

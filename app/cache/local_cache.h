@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavero {
@@ -65,17 +66,23 @@ public:
     QCoro::Task<std::optional<QString>> getString(QString key);
     // The stored JSON object; any other stored value is a TypeFailure.
     QCoro::Task<std::optional<Json>> getJson(QString key);
+    // Hands the stored text of `key` to `use` on the worker, followed by jsonTextPadding
+    // readable bytes (a large value is parsed there, where it lies); false when the key has no
+    // row. What `use` raises reaches the caller.
+    QCoro::Task<bool> readText(QString key, std::function<void(std::string_view paddedText)> use);
     QCoro::Task<void> put(QString key, Json value);
     // The same for a large value held elsewhere: it is written out on the worker, uncopied.
     QCoro::Task<void> putShared(QString key, std::shared_ptr<const Json> value);
     QCoro::Task<void> remove(QString key);
 
-    // One change of a key: a value to store, or none to remove the key's row.
+    // One change of a key: a value to store (as a document, or as its text), or neither to
+    // remove the key's row.
     struct Change {
         QString key;
         std::shared_ptr<const Json> value;
         // The value's compact text, when the caller has it already (a reply that came so):
-        // stored as it is instead of being written out again. Empty: written from the value.
+        // stored as it is instead of being written out again, with or without `value`.
+        // Empty: written from the value.
         QByteArray text = {};
         // A value still being decoded from `text` (then `value` is null): the text is written
         // at once, and the transaction waits for the outcome before the next change. A

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include <QByteArray>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,9 +18,9 @@ public:
     struct Outcome {
         // The decoding failed, or its result must not be stored: every change is undone.
         bool withdrawn = true;
-        // Set when the text written ahead is not the value's compact text: this value is
-        // written out instead. Null when the text stands.
-        std::shared_ptr<const Json> value;
+        // Set when the text written ahead is not the value's compact text: the text to store
+        // instead. Empty when the text stands.
+        QByteArray text;
     };
 
     PendingValue() = default;
@@ -28,9 +28,9 @@ public:
     PendingValue &operator=(const PendingValue &) = delete;
 
     // The text written ahead is the decoded value's compact text. Only the first settling counts.
-    void confirmText() { settle({false, nullptr}); }
-    // The decoded value, to be written out in place of the text written ahead.
-    void confirmValue(std::shared_ptr<const Json> value) { settle({false, std::move(value)}); }
+    void confirmText() { settle({false, {}}); }
+    // The decoded value's compact text, to be stored in place of the text written ahead.
+    void confirmReplacement(QByteArray text) { settle({false, std::move(text)}); }
     // Nothing is to be stored. Also done by Withdrawal, on every way out of the decoding.
     void withdraw() { settle({}); }
 

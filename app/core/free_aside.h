@@ -18,6 +18,10 @@ namespace tavero {
 inline constexpr std::size_t muchFreedEntries = 50'000;
 inline constexpr std::size_t muchFreedBytes = std::size_t{32} << 20;
 
+// What freeing a document gives back, in entries of its long arrays (other shared values
+// declare their own, found by their type).
+[[nodiscard]] inline std::size_t freedEntries(const Json &document) { return longArrayElements(document); }
+
 namespace detail {
 template <typename T> struct IsSharedPtr : std::false_type {};
 template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
@@ -37,7 +41,7 @@ template <typename Value> void freeAside(Value value) {
     bool large = false;
     if constexpr (detail::IsSharedPtr<Value>::value) {
         if (!value || value.use_count() > 1) return;
-        large = longArrayElements(*value) >= muchFreedEntries;
+        large = freedEntries(*value) >= muchFreedEntries;
     } else {
         if (value.size() < 1000) return;
         large = value.size() * sizeof(typename Value::value_type) >= muchFreedBytes;

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -158,6 +161,165 @@ Json parseExactly(std::string_view text) {
     return document;
 }
 
+// Writes a value from simdjson's DOM as nlohmann's dump() writes it (no whitespace; in a text
+// only quotation marks, backslashes and control characters escaped, the latter in its short
+// forms or as lower-case \u00XX): the text a kept array's element is held as.
+class CompactWriter {
+public:
+    CompactWriter(std::string &out, std::atomic<bool> &repeatedName) : m_out(out), m_repeatedName(repeatedName) {}
+
+    void write(simdjson::dom::element value, int depth) {
+        using Type = simdjson::dom::element_type;
+        switch (value.type()) {
+        case Type::OBJECT: {
+            if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
+            const simdjson::dom::object members = value.get_object().value_unsafe();
+            noteRepeatedNames(members);
+            m_out.push_back('{');
+            bool first = true;
+            for (const simdjson::dom::key_value_pair field : members) {
+                if (!std::exchange(first, false)) m_out.push_back(',');
+                writeString(field.key);
+                m_out.push_back(':');
+                write(field.value, depth);
+            }
+            m_out.push_back('}');
+            return;
+        }
+        case Type::ARRAY: {
+            if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
+            m_out.push_back('[');
+            bool first = true;
+            const simdjson::dom::array items = value.get_array().value_unsafe();
+            for (const simdjson::dom::element item : items) {
+                if (!std::exchange(first, false)) m_out.push_back(',');
+                write(item, depth);
+            }
+            m_out.push_back(']');
+            return;
+        }
+        case Type::STRING:
+            writeString(value.get_string().value_unsafe());
+            return;
+        case Type::INT64:
+            writeNumber(value.get_int64().value_unsafe());
+            return;
+        case Type::UINT64:
+            writeNumber(value.get_uint64().value_unsafe());
+            return;
+        case Type::DOUBLE: {
+            const double number = value.get_double().value_unsafe();
+            if (number == 0 && std::signbit(number)) throw NotHandled{}; // "-0": see DocumentBuilder
+            m_out += Json(number).dump(); // nlohmann's own form of a fraction (rare in a desk)
+            return;
+        }
+        case Type::BOOL:
+            m_out += value.get_bool().value_unsafe() ? "true" : "false";
+            return;
+        case Type::NULL_VALUE:
+            m_out += "null";
+            return;
+        }
+        throw NotHandled{};
+    }
+
+private:
+    template <typename Number> void writeNumber(Number number) {
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+        m_out.append(digits, written.ptr);
+    }
+
+    void writeString(std::string_view text) {
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out.push_back('"');
+        std::size_t plain = 0; // the start of the run not yet written
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            m_out.append(text.data() + plain, i - plain);
+            plain = i + 1;
+            m_out.push_back('\\');
+            switch (c) {
+            case '"':
+            case '\\':
+                m_out.push_back(static_cast<char>(c));
+                break;
+            case '\b':
+                m_out.push_back('b');
+                break;
+            case '\f':
+                m_out.push_back('f');
+                break;
+            case '\n':
+                m_out.push_back('n');
+                break;
+            case '\r':
+                m_out.push_back('r');
+                break;
+            case '\t':
+                m_out.push_back('t');
+                break;
+            default:
+                m_out += "u00";
+                m_out.push_back(hex[c >> 4U]);
+                m_out.push_back(hex[c & 0xFU]);
+            }
+        }
+        m_out.append(text.data() + plain, text.size() - plain);
+        m_out.push_back('"');
+    }
+
+public:
+    // Whether an object written since the last call repeated a name: its text is then not its
+    // value's dump (nlohmann keeps one member of a name), and the caller writes that instead.
+    bool tookRepeatedName() { return std::exchange(m_repeatedHere, false); }
+
+private:
+    void noteRepeatedNames(simdjson::dom::object members) {
+        std::vector<std::string_view> &names = m_names;
+        names.clear();
+        for (const simdjson::dom::key_value_pair field : members)
+            names.push_back(field.key);
+        if (names.size() <= linearSearchMembers) {
+            for (std::size_t i = 1; i < names.size(); ++i)
+                if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+                    names.begin() + static_cast<std::ptrdiff_t>(i))
+                    m_repeatedHere = true;
+        } else {
+            std::sort(names.begin(), names.end());
+            if (std::adjacent_find(names.begin(), names.end()) != names.end()) m_repeatedHere = true;
+        }
+        if (m_repeatedHere) m_repeatedName.store(true, std::memory_order_relaxed);
+    }
+
+    std::string &m_out;
+    std::atomic<bool> &m_repeatedName;
+    std::vector<std::string_view> m_names; // reused from object to object
+    bool m_repeatedHere = false;
+};
+
+// The arrays a parse keeps as text (parseJsonTextKeepingArrays), as it finds them.
+struct KeptArrays {
+    std::span<const JsonPlace> places;
+    JsonWithKeptArrays &result;
+
+    // The place asked for that `names` (from the root down) is, if any.
+    [[nodiscard]] std::optional<std::size_t> placeOf(const std::vector<std::string_view> &names) const {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (std::equal(places[i].begin(), places[i].end(), names.begin(), names.end())) return i;
+        return std::nullopt;
+    }
+};
+
+// The span of the text written since `begin`.
+JsonWithKeptArrays::Span spanSince(const std::string &texts, std::size_t begin) {
+    // Replies and stored values are far below 4 GiB (see maxReplyBodyBytes); a larger text
+    // could not be held in the spans.
+    if (texts.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("kept texts too large");
+    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(texts.size() - begin)};
+}
+
 // Builds the document from simdjson's DOM in place: each value is constructed where it
 // ends up, arrays and objects reserved at their final size.
 class DocumentBuilder {
@@ -165,9 +327,10 @@ public:
     // `repeatedName` is set when an object repeats a name; the builders of one text share it.
     // With `arrived`, its elements built ahead are taken; `fromSkeleton`: the value is its
     // skeleton's, whose placeholders they replace.
+    // With `kept`, the arrays at its places are written as text instead of being built.
     explicit DocumentBuilder(std::atomic<bool> &repeatedName, ArrivingJsonText *arrived = nullptr,
-                             bool fromSkeleton = false)
-        : m_repeatedName(repeatedName), m_arrived(arrived), m_fromSkeleton(fromSkeleton) {}
+                             bool fromSkeleton = false, KeptArrays *kept = nullptr)
+        : m_repeatedName(repeatedName), m_arrived(arrived), m_fromSkeleton(fromSkeleton), m_kept(kept) {}
 
     void build(simdjson::dom::element value, Json &out, int depth) {
         using Type = simdjson::dom::element_type;
@@ -180,6 +343,12 @@ public:
             if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
             const simdjson::dom::array items = value.get_array().value_unsafe();
             out = Json(Json::value_t::array);
+            if (m_kept && m_onObjectPath) {
+                if (const auto place = m_kept->placeOf(m_names)) {
+                    keepAsText(items, *place, depth);
+                    return;
+                }
+            }
             auto &list = out.get_ref<Json::array_t &>();
             const std::size_t count = items.size();
             // What arrived built ahead, if this array hangs from objects alone; the elements
@@ -255,6 +424,27 @@ public:
     }
 
 private:
+    // The elements of the array at kept place `place`, written as text; a repeated name's
+    // later array replaces an earlier one's.
+    void keepAsText(simdjson::dom::array items, std::size_t place, int depth) {
+        std::string &texts = m_kept->result.texts;
+        std::vector<JsonWithKeptArrays::Span> spans;
+        spans.reserve(items.size());
+        CompactWriter writer(texts, m_repeatedName);
+        for (const simdjson::dom::element item : items) {
+            const std::size_t begin = texts.size();
+            writer.write(item, depth);
+            if (writer.tookRepeatedName()) { // rare: the element as nlohmann reads it, written out
+                texts.resize(begin);
+                Json value;
+                DocumentBuilder(m_repeatedName).build(item, value, depth);
+                texts += value.dump();
+            }
+            spans.push_back(spanSince(texts, begin));
+        }
+        m_kept->result.arrays[place] = std::move(spans);
+    }
+
     // A long array (a desk's bills or tickets) is built by several threads, each element in
     // its own place: building the document, one allocation per value, takes several times
     // as long as simdjson's parse, and the elements do not depend on each other.
@@ -292,7 +482,9 @@ private:
                 const auto found = std::find_if(map.begin(), map.end(),
                                                 [&](const auto &entry) { return entry.first == key; });
                 if (found != map.end()) m_repeatedName.store(true, std::memory_order_relaxed);
+                const bool named = enterMember(key);
                 build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
+                if (named) m_names.pop_back();
                 nextMember();
             }
             if (m_onObjectPath) m_path.pop_back();
@@ -305,12 +497,22 @@ private:
             const std::string_view key = field.key;
             const auto [place, isNew] = places.try_emplace(key, map.size());
             if (!isNew) m_repeatedName.store(true, std::memory_order_relaxed);
+            const bool named = enterMember(key);
             build(field.value,
                   isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
                   depth);
+            if (named) m_names.pop_back();
             nextMember();
         }
         if (m_onObjectPath) m_path.pop_back();
+    }
+
+    // Notes the name of the member about to be built while kept places are looked for on the
+    // object path; true when it was noted (and is to be dropped after the member).
+    bool enterMember(std::string_view key) {
+        if (!m_kept || !m_onObjectPath) return false;
+        m_names.push_back(key);
+        return true;
     }
 
     // A new member named `key`, null until it is built; a repeated name's earlier value is
@@ -325,6 +527,8 @@ private:
     std::atomic<bool> &m_repeatedName;
     ArrivingJsonText *m_arrived;
     bool m_fromSkeleton;
+    KeptArrays *m_kept;
+    std::vector<std::string_view> m_names; // on the object path, with m_kept: the members above
     // While the value being built hangs from objects alone: the place of each member above it.
     bool m_onObjectPath = true;
     std::vector<std::uint32_t> m_path;
@@ -495,6 +699,80 @@ Json parseJsonText(std::string_view text, bool *namesDistinct, ArrivingJsonText 
 
 Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct, ArrivingJsonText *arrived) {
     return parseText(paddedText, true, namesDistinct, arrived);
+}
+
+namespace {
+
+// The value at `place` in `document`, or null where there is none.
+Json *valueAt(Json &document, JsonPlace place) {
+    Json *value = &document;
+    for (const std::string_view name : place) {
+        if (!value->is_object()) return nullptr;
+        const auto it = value->find(name);
+        if (it == value->end()) return nullptr;
+        value = &*it;
+    }
+    return value;
+}
+
+} // namespace
+
+JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places) {
+    JsonWithKeptArrays result{std::move(document), {}, {}};
+    result.arrays.resize(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        Json *array = valueAt(result.document, places[i]);
+        if (!array || !array->is_array()) continue;
+        std::vector<JsonWithKeptArrays::Span> spans;
+        spans.reserve(array->size());
+        for (const Json &element : *array) {
+            const std::size_t begin = result.texts.size();
+            result.texts += element.dump();
+            spans.push_back(spanSince(result.texts, begin));
+        }
+        freeInParallel(*array);
+        *array = Json::array();
+        result.arrays[i] = std::move(spans);
+    }
+    return result;
+}
+
+JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText, std::span<const JsonPlace> places,
+                                              bool *namesDistinct) {
+    if (namesDistinct) *namesDistinct = false;
+    const auto parse = [&](simdjson::dom::parser &parser) -> std::optional<JsonWithKeptArrays> {
+        simdjson::dom::element root;
+        if (parser.parse(paddedText.data(), paddedText.size(), false).get(root) != simdjson::SUCCESS)
+            return std::nullopt;
+        JsonWithKeptArrays result;
+        result.arrays.resize(places.size());
+        KeptArrays kept{places, result};
+        std::atomic<bool> repeatedName{false};
+        try {
+            DocumentBuilder(repeatedName, nullptr, false, &kept).build(root, result.document, 0);
+        } catch (const NotHandled &) {
+            return std::nullopt;
+        }
+        // A kept array that a repeated name's later value replaced is no longer there.
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Json *array = valueAt(result.document, places[i]);
+            if (!array || !array->is_array() || !array->empty()) result.arrays[i].reset();
+        }
+        if (namesDistinct) *namesDistinct = !repeatedName.load();
+        return result;
+    };
+    std::optional<JsonWithKeptArrays> result;
+    std::unique_lock kept(keptParserInUse, std::defer_lock);
+    if (paddedText.size() <= keptParserTextBytes && kept.try_lock()) {
+        result = parse(keptParser());
+        kept.unlock();
+    } else {
+        simdjson::dom::parser own;
+        result = parse(own);
+    }
+    if (result) return std::move(*result);
+    if (namesDistinct) *namesDistinct = false;
+    return keepArrays(parseExactly(paddedText), places);
 }
 
 bool isDumpOfItsValue(std::string_view text) {

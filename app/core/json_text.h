@@ -5,8 +5,13 @@
 #include "core/json.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavero {
 
@@ -42,6 +47,26 @@ public:
 [[nodiscard]] TAVERO_APP_EXPORT Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr,
                                                    ArrivingJsonText *arrived = nullptr);
 
+// A JSON value whose arrays at some places are held as their elements' texts instead of
+// being built: a desk's long lists, read one element at a time when shown, take a fifth of the
+// memory of their document (a block for each value) and a fraction of its building.
+struct JsonWithKeptArrays {
+    // The value, each kept array in its place and empty.
+    Json document;
+    // The kept elements' texts one after another, each its value's dump().
+    std::string texts;
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    // For each place asked for (in that order), the elements of the array the value holds
+    // there; nullopt where it holds none (no such member, or one that is not an array).
+    std::vector<std::optional<std::vector<Span>>> arrays;
+};
+
+// A place in a value: the names of the members from the root down, through objects only.
+using JsonPlace = std::span<const std::string_view>;
+
 // How many readable bytes must follow a text in memory for it to be parsed where it lies:
 // the parser reads ahead past the end (what those bytes hold does not change the result).
 inline constexpr std::size_t jsonTextPadding = 64;
@@ -51,6 +76,14 @@ inline constexpr std::size_t jsonTextPadding = 64;
 // faulted in afresh).
 [[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr,
                                         ArrivingJsonText *arrived = nullptr);
+
+// As parseJsonTextInPlace, the arrays at `places` kept as text: the same value, refused where
+// that refuses it, with each kept element's text its value's dump().
+[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText,
+                                                                              std::span<const JsonPlace> places,
+                                                                              bool *namesDistinct = nullptr);
+// The same from a value already built: the arrays at `places` are taken out and written as text.
+[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places);
 
 // Empties `document`, the elements of its long arrays freed by several threads: a desk of
 // 100,000 bills is a million allocations, which one thread takes about 0.1 s to free, and

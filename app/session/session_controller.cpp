@@ -37,10 +37,10 @@ SessionController::JsonPtr unlessUnchanged(const SessionController::JsonPtr &pre
     return next;
 }
 
-// Whether two documents hold the same, decided on a pool thread, which starts at once:
-// comparing two desks of 100,000 bills takes 10 to 50 ms. The pool thread may drop the last
-// reference to either: it frees it there, not on the UI thread.
-QCoro::Task<bool> sameContents(SessionController::JsonPtr a, SessionController::JsonPtr b) {
+// Whether two desks hold the same, decided on a pool thread, which starts at once: comparing
+// two desks of 100,000 bills takes milliseconds. The pool thread may drop the last reference
+// to either: it frees it there, not on the UI thread.
+QCoro::Task<bool> sameContents(DeskPtr a, DeskPtr b) {
     auto comparing = JobThreads::shared().run([a = std::move(a), b = std::move(b)]() mutable {
         const bool same = a && b && (a == b || *a == *b);
         freeAside(std::move(a));
@@ -58,6 +58,27 @@ template <typename Value> QCoro::Task<Value> settled(QCoro::Task<Value> read, st
         if (!failure) failure = std::current_exception();
     }
     co_return Value{};
+}
+
+// The stored desk, parsed on the cache's thread where its text lies; null when none is stored.
+QCoro::Task<DeskPtr> readDesk(LocalCache &cache) {
+    DeskPtr desk;
+    const QString key = QStringLiteral("dashboard");
+    co_await cache.readText(key, [&desk, &key](std::string_view text) {
+        try {
+            bool namesDistinct = false;
+            DeskDocument parsed = DeskDocument::parse(text, &namesDistinct);
+            if (!parsed.document().is_object())
+                throw TypeFailure("The cached value of \"" + key.toStdString() + "\" is " +
+                                  kindInWords(parsed.document()) + ", not an object.");
+            desk = std::make_shared<const DeskDocument>(std::move(parsed));
+        } catch (const JsonTextRefused &refused) {
+            throw FormatFailure("The cached value of \"" + key.toStdString() + "\" " +
+                                (refused.reason == JsonTextRefused::Reason::TooDeep ? "is nested too deeply to read."
+                                                                                    : "is not valid JSON."));
+        }
+    });
+    co_return desk;
 }
 
 } // namespace
@@ -108,11 +129,17 @@ SessionController::~SessionController() = default;
 
 QDateTime SessionController::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
 
-const Json &SessionController::stats() const { return payloads::statsView(m_dashboard.get()); }
+const Json &SessionController::stats() const {
+    return m_dashboard ? m_dashboard->stats() : payloads::statsView(nullptr);
+}
 
-std::vector<Json> SessionController::openOrders() const { return payloads::objectEntries(stats(), "orders"); }
+std::vector<Json> SessionController::openOrders() const {
+    return m_dashboard ? m_dashboard->objectEntries(DeskDocument::List::Orders) : std::vector<Json>();
+}
 
-std::vector<Json> SessionController::kitchenTickets() const { return payloads::objectEntries(stats(), "kitchen"); }
+std::vector<Json> SessionController::kitchenTickets() const {
+    return m_dashboard ? m_dashboard->objectEntries(DeskDocument::List::Kitchen) : std::vector<Json>();
+}
 
 void SessionController::replaceApi(std::optional<QString> token) {
     m_api = TaveroApi(m_endpoint, std::move(token));
@@ -128,7 +155,7 @@ QCoro::Task<void> SessionController::boot() {
     // the cache's thread in this order, and a large desk is parsed there meanwhile.
     auto userRead = m_cache.getJson(QStringLiteral("user"));
     auto venueRead = m_cache.getJson(QStringLiteral("venue"));
-    auto dashboardRead = m_cache.getJson(QStringLiteral("dashboard"));
+    auto dashboardRead = readDesk(m_cache);
     auto lastSyncedRead = m_cache.getString(QStringLiteral("lastSyncedAt"));
     emit tokenRestored();
     // Each is awaited, also after one failed, so that none is still running once boot ends;
@@ -136,12 +163,12 @@ QCoro::Task<void> SessionController::boot() {
     std::exception_ptr failure;
     std::optional<Json> user = co_await settled(std::move(userRead), failure);
     std::optional<Json> venue = co_await settled(std::move(venueRead), failure);
-    std::optional<Json> dashboard = co_await settled(std::move(dashboardRead), failure);
+    DeskPtr dashboard = co_await settled(std::move(dashboardRead), failure);
     const std::optional<QString> synced = co_await settled(std::move(lastSyncedRead), failure);
     if (failure) std::rethrow_exception(failure);
     m_user = shared(std::move(user));
     m_venue = shared(std::move(venue));
-    m_dashboard = shared(std::move(dashboard));
+    m_dashboard = std::move(dashboard);
     if (synced && !synced->isEmpty()) m_lastSyncedAt = parseIsoDateTime(*synced);
     returnFreedMemory();
 
@@ -204,21 +231,21 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
     std::shared_ptr<PendingValue> pending;
     std::optional<QCoro::Task<void>> writing;
     const QDateTime syncedAt = now();
-    const auto writesFor = [&](JsonPtr dashboard, QByteArray text) {
+    const auto writesFor = [&](QByteArray text) {
         return std::vector<CacheWrite>{
             {QStringLiteral("user"), orEmptyObject(m_user)},
             {QStringLiteral("venue"), orEmptyObject(m_venue)},
-            {QStringLiteral("dashboard"), std::move(dashboard), std::move(text), pending},
+            {QStringLiteral("dashboard"), nullptr, std::move(text), pending},
             {QStringLiteral("lastSyncedAt"), jsonText(toIsoLocalText(syncedAt))},
         };
     };
     if (!arrived.likelyText.isEmpty()) {
         pending = std::make_shared<PendingValue>();
-        writing.emplace(m_cache.apply(writesFor(nullptr, arrived.likelyText)));
+        writing.emplace(m_cache.apply(writesFor(arrived.likelyText)));
     }
     // However this coroutine ends, the transaction waiting for the decoding is told.
     const PendingValue::Withdrawal unlessConfirmed(pending);
-    std::optional<DecodedReply> dashboard;
+    std::optional<DecodedDesk> dashboard;
     std::exception_ptr failure;
     try {
         dashboard = co_await stillCurrent(client, std::move(decoding));
@@ -235,17 +262,17 @@ QCoro::Task<void> SessionController::sync(quint64 client) {
         }
         std::rethrow_exception(failure);
     }
-    JsonPtr previous = std::exchange(m_dashboard, sharedDocument(std::move(dashboard->document)));
-    JsonPtr fresh = m_dashboard;
-    if (pending && !dashboard->compactText.isEmpty())
+    DeskPtr previous = std::exchange(m_dashboard, std::make_shared<const DeskDocument>(std::move(dashboard->desk)));
+    DeskPtr fresh = m_dashboard;
+    if (pending && dashboard->textIsBody)
         pending->confirmText();
     else if (pending)
-        pending->confirmValue(fresh);
+        pending->confirmReplacement(std::move(dashboard->compactText));
     // Compared on a pool thread while the cache is written.
     QCoro::Task<bool> unchanged = sameContents(previous, fresh);
     m_lastSyncedAt = syncedAt;
 
-    if (!writing) writing.emplace(m_cache.apply(writesFor(fresh, std::move(dashboard->compactText))));
+    if (!writing) writing.emplace(m_cache.apply(writesFor(std::move(dashboard->compactText))));
     try {
         co_await stillCurrent(client, std::move(*writing));
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "core/app_export.h"
 
+#include "api/desk_document.h"
 #include "api/tavero_api.h"
 #include "cache/local_cache.h"
 #include "core/json.h"
@@ -57,7 +58,7 @@ public:
     [[nodiscard]] const std::optional<QString> &token() const { return m_token; }
     [[nodiscard]] JsonPtr user() const { return m_user; }
     [[nodiscard]] JsonPtr venue() const { return m_venue; }
-    [[nodiscard]] JsonPtr dashboard() const { return m_dashboard; }
+    [[nodiscard]] DeskPtr dashboard() const { return m_dashboard; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
     [[nodiscard]] const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
     [[nodiscard]] const TaveroApi &api() const { return m_api; }
@@ -138,7 +139,7 @@ private:
     std::optional<QString> m_token;
     JsonPtr m_user;
     JsonPtr m_venue;
-    JsonPtr m_dashboard;
+    DeskPtr m_dashboard;
     std::optional<QString> m_error;
     std::optional<QDateTime> m_lastSyncedAt;
 };

@@ -667,10 +667,12 @@ TEST_F(TaveroApiTest, ADashboardBuiltWhileItArrivesIsTheDocumentSent) {
             return way.reply;
         });
         TaveroApi::ArrivedReply arrived = test::waitFor(client(QStringLiteral("t")).dashboardArriving());
-        const DecodedReply decoded = test::waitFor(arrived.decode());
-        EXPECT_EQ(decoded.document, dashboard) << way.name;
-        EXPECT_EQ(decoded.document.dump(), dashboard.dump()) << way.name; // the members' order too
-        EXPECT_EQ(decoded.compactText, way.keepsText ? compact : QByteArray()) << way.name;
+        const DecodedDesk decoded = test::waitFor(arrived.decode());
+        EXPECT_EQ(decoded.desk.toJson(), dashboard) << way.name;
+        EXPECT_EQ(decoded.desk.dump(), dashboard.dump()) << way.name; // the members' order too
+        // The cache gets the compact text either way: the body itself where it is that text.
+        EXPECT_EQ(decoded.compactText.toStdString(), dashboard.dump()) << way.name;
+        EXPECT_EQ(decoded.textIsBody, way.keepsText) << way.name;
     }
 }
 

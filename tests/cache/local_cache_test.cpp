@@ -153,11 +153,7 @@ TEST_F(LocalCacheTest, AValueWrittenAheadIsCommittedOnlyAsItsDecodingSettles) {
     };
     const std::vector<Case> cases{
         {"confirmed as written", [](PendingValue &p) { p.confirmText(); }, R"({"n":1})"},
-        {"confirmed with a value",
-         [](PendingValue &p) {
-             p.confirmValue(std::make_shared<const Json>(Json::object({{"n", 2}})));
-         },
-         R"({"n":2})"},
+        {"confirmed with another text", [](PendingValue &p) { p.confirmReplacement(R"({"n":2})"); }, R"({"n":2})"},
         {"withdrawn", [](PendingValue &p) { p.withdraw(); }, ""},
     };
     for (const Case &c : cases) {

@@ -76,17 +76,15 @@ Json bill(int number, int amount) {
 }
 
 // The rows of a desk: a bill row for each order and a ticket row for each kitchen entry, in
-// the order `kinds` gives ('o' or 'k'); entries point into `document`.
-std::vector<HomeRow> deskRows(const Json &document, const std::string &kinds) {
+// the order `kinds` gives ('o' or 'k'); entries point into `desk`.
+std::vector<HomeRow> deskRows(const DeskDocument &desk, const std::string &kinds) {
     std::vector<HomeRow> rows;
     std::size_t order = 0;
     std::size_t ticket = 0;
-    for (char kind : kinds) {
-        HomeRow row;
-        row.kind = kind == 'o' ? HomeRow::Kind::Order : HomeRow::Kind::Ticket;
-        row.entry = kind == 'o' ? &document["orders"][order++] : &document["kitchen"][ticket++];
-        rows.push_back(row);
-    }
+    for (char kind : kinds)
+        rows.emplace_back(kind == 'o' ? HomeRow::Kind::Order : HomeRow::Kind::Ticket,
+                          kind == 'o' ? desk.text(DeskDocument::List::Orders, order++)
+                                      : desk.text(DeskDocument::List::Kitchen, ticket++));
     return rows;
 }
 
@@ -96,14 +94,14 @@ struct DeskRow {
     Json entry;
 };
 
-std::shared_ptr<const Json> documentOf(const std::vector<DeskRow> &desk, std::string &kinds) {
+DeskPtr documentOf(const std::vector<DeskRow> &desk, std::string &kinds) {
     Json document{{"orders", Json::array()}, {"kitchen", Json::array()}};
     kinds.clear();
     for (const DeskRow &row : desk) {
         document[row.kind == 'o' ? "orders" : "kitchen"].push_back(row.entry);
         kinds.push_back(row.kind);
     }
-    return std::make_shared<const Json>(std::move(document));
+    return std::make_shared<const DeskDocument>(std::move(document));
 }
 
 // How the new desk differs from the old one.

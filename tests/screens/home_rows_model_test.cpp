@@ -150,11 +150,11 @@ TEST(HomeRowsModelTest, ReplaceResetsOnceAndRolesNameEveryField) {
 
 TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
     const auto desk = [](const char *total) {
-        return std::make_shared<const Json>(
+        return std::make_shared<const DeskDocument>(
             Json::parse(std::string(R"({"orders":[{"table":"T1","totalLabel":"₹100"},{"table":"T2","totalLabel":")") +
                         total + R"("}]})"));
     };
-    const auto rowsOf = [](const Json &document) {
+    const auto rowsOf = [](const DeskDocument &document) {
         return screens::bodyRows(screens::Tab::Orders, screens::DeskState{document, nullptr, true, std::nullopt, {}},
                                  {});
     };
@@ -168,8 +168,8 @@ TEST(HomeRowsModelTest, BillsAreReadFromTheNewestDocument) {
     auto second = desk("₹200");
     model.update(rowsOf(*second), second);
     EXPECT_TRUE(log.reports.isEmpty());
-    EXPECT_EQ(model.rows()[1].entry, &(*second)["orders"][0]);
-    std::weak_ptr<const Json> released = first;
+    EXPECT_EQ(model.rows()[1].entryText, second->text(DeskDocument::List::Orders, 0).data());
+    std::weak_ptr<const DeskDocument> released = first;
     first.reset();
     EXPECT_TRUE(released.expired());
     EXPECT_EQ(model.data(model.index(2), HomeRowsModel::textRole(RowText::Amount)).toString(), QStringLiteral("₹200"));

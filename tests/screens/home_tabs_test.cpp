@@ -57,9 +57,12 @@ struct Desk {
     bool online = true;
     std::optional<qint64> syncedSecondsAgo; // negative: ahead of the clock
 
+    mutable std::vector<DeskPtr> held; // the desks that the rows given out point into
+
     [[nodiscard]] std::vector<HomeRow> rows(Tab tab, const QString &error = {}) const {
+        held.push_back(std::make_shared<const DeskDocument>(dashboard.is_null() ? Json::object() : dashboard));
         const DeskState state{
-            payloads::statsView(dashboard.is_null() ? nullptr : &dashboard),
+            *held.back(),
             venue.is_null() ? nullptr : &venue,
             online,
             syncedSecondsAgo ? std::optional(present.addSecs(-*syncedSecondsAgo)) : std::nullopt,

@@ -45,7 +45,7 @@ TEST_F(SessionTest, RefreshStoresTheDeskInMemoryAndInTheCache) {
 // The screens tell a sync that changed nothing by the documents' pointers.
 TEST_F(SessionTest, ARefreshThatFindsTheSameDeskKeepsTheDocumentsItHolds) {
     bootSignedIn();
-    const SessionController::JsonPtr dashboard = session().dashboard();
+    const DeskPtr dashboard = session().dashboard();
     const SessionController::JsonPtr user = session().user();
     const SessionController::JsonPtr venue = session().venue();
     now = now.addSecs(60);

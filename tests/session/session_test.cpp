@@ -127,7 +127,7 @@ TEST_P(SessionViewTest, ReadsTheDeskThroughTheStatsView) {
     EXPECT_EQ(tables(session().openOrders()), c.orderTables);
     EXPECT_EQ(tables(session().kitchenTickets()), c.kitchenTables);
     if (c.dashboard)
-        EXPECT_EQ(&session().stats() == session().dashboard().get(), c.statsIsDashboard);
+        EXPECT_EQ(&session().stats() == &session().dashboard()->document(), c.statsIsDashboard);
     else
         EXPECT_TRUE(session().stats().empty());
 }

@@ -3,6 +3,7 @@
 #include "core/app_export.h"
 
 #include "core/json.h"
+#include "core/json_text.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 namespace tavero::screens {
 
@@ -124,39 +126,42 @@ static_assert(textsOf(RowKind::StatPair).size() == RowTexts::most, "the kind wit
 // One entry of the home screen's scrolling body. The body is a flat list of these, so one
 // virtualised list shows every tab: only the rows in view get a delegate.
 //
-// A bill or a ticket row holds only its entry of the desk document and words its texts
-// when it is shown (a desk may hold 100,000 bills, and only the few in view are shown);
-// other rows are built with their texts, shared by their copies. A row is 32 bytes: a
-// build and the merge after it each pass over all of the rows.
+// A bill or a ticket row holds only its entry's text in the desk (DeskDocument) and words its
+// texts when it is shown (a desk may hold 100,000 bills, and only the few in view are shown);
+// other rows are built with their texts, shared by their copies. A row is 32 bytes: a build
+// and the merge after it each pass over all of the rows.
 struct HomeRow {
     using Kind = RowKind;
-
     HomeRow() = default;
     // A row of these texts, without an entry. Not explicit: such rows are written as their texts.
     HomeRow(RowTexts shown) : kind(shown.kind()), texts(std::make_shared<const RowTexts>(std::move(shown))) {}
-    // A bill's or a ticket's row (whoever holds the rows keeps the document alive).
-    HomeRow(Kind kind, const Json &entry) : kind(kind), entry(&entry) {}
-
+    // A bill's or a ticket's row, from its entry's JSON text (whoever holds the rows keeps the
+    // desk that holds the text alive).
+    HomeRow(Kind kind, std::string_view entry)
+        : kind(kind), entrySize(static_cast<std::uint32_t>(entry.size())), entryText(entry.data()) {}
+    [[nodiscard]] bool hasEntry() const { return entryText != nullptr; }
+    // Order, Ticket: the entry's JSON text.
+    [[nodiscard]] std::string_view entry() const { return {entryText, entrySize}; }
     // The texts the row shows; an entry row words them from its entry.
     [[nodiscard]] RowTexts shownTexts() const {
-        if (entry) return entryTexts(kind, *entry);
+        if (entryText) return entryTexts(kind, parseJsonText(entry()));
         return texts ? *texts : RowTexts(kind);
     }
-
     Kind kind = Kind::Heading;
-    // Order, Ticket: the entry of the desk document.
-    const Json *entry = nullptr;
+    std::uint32_t entrySize = 0;
+    const char *entryText = nullptr;
     // Without an entry: the texts shown; none for a row with no texts.
     std::shared_ptr<const RowTexts> texts;
-
-    // Rows are equal when they show the same: entry rows by their entries' contents.
+    // Rows are equal when they show the same: entry rows by their entries' texts (a desk's
+    // texts are each their value's dump, so equal values have equal texts).
     friend bool operator==(const HomeRow &a, const HomeRow &b) {
         if (a.kind != b.kind) return false;
-        if (a.entry || b.entry) return a.entry && b.entry && (a.entry == b.entry || *a.entry == *b.entry);
+        if (a.entryText || b.entryText) return a.entryText && b.entryText && a.entry() == b.entry();
         if (a.texts == b.texts) return true;
         const RowTexts none(a.kind);
         return (a.texts ? *a.texts : none) == (b.texts ? *b.texts : none);
     }
 };
+static_assert(sizeof(HomeRow) == 32, "a row stays small: a build and a merge pass over all of them");
 
 } // namespace tavero::screens

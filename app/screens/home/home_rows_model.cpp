@@ -51,13 +51,13 @@ QVariant HomeRowsModel::data(const QModelIndex &index, int role) const {
 const RowTexts &HomeRowsModel::shownAt(std::size_t at) const {
     static const RowTexts none(RowKind::Heading);
     const HomeRow &row = m_rows[at];
-    if (!row.entry) return row.texts ? *row.texts : none;
+    if (!row.hasEntry()) return row.texts ? *row.texts : none;
     // A delegate reads its row's roles one after another (the kind, then each text), so the
     // texts of the last entry row asked for are kept: worded once for all of its roles, and
     // kept for one row only, however many of 100,000 bills scroll past. They are known by
     // their entry, so reads while a merge moves rows find the right ones; they are dropped
     // whenever the rows are taken from another document, whose entries may reuse addresses.
-    if (!m_worded || m_worded->entry != row.entry) m_worded.emplace(Worded{row.entry, row.shownTexts()});
+    if (!m_worded || m_worded->entry != row.entryText) m_worded.emplace(Worded{row.entryText, row.shownTexts()});
     return m_worded->texts;
 }
 

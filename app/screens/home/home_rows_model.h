@@ -2,6 +2,7 @@
 
 #include "core/app_export.h"
 
+#include "api/desk_document.h"
 #include "screens/home/home_row.h"
 
 #include <QAbstractListModel>
@@ -34,8 +35,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    // The document that the rows' entries point into; the model keeps it alive.
-    using Document = std::shared_ptr<const Json>;
+    // The desk that the rows' entries point into; the model keeps it alive.
+    using Document = DeskPtr;
 
     // Merges `rows` into the present rows with the fewest change reports.
     void update(std::vector<HomeRow> rows, Document document = nullptr);
@@ -51,7 +52,7 @@ private:
     Document m_document;
     // The texts of the entry row last asked for (see shownAt).
     struct Worded {
-        const Json *entry;
+        const char *entry;
         RowTexts texts;
     };
     mutable std::optional<Worded> m_worded;

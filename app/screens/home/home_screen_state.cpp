@@ -45,7 +45,8 @@ void HomeScreenState::build(bool tabChanged) {
     static const SessionController::JsonPtr none;
     const SessionController::JsonPtr venue = m_session ? m_session->venue() : none;
     const SessionController::JsonPtr user = m_session ? m_session->user() : none;
-    const SessionController::JsonPtr dashboard = m_session ? m_session->dashboard() : none;
+    static const DeskDocument emptyDesk;
+    const DeskPtr dashboard = m_session ? m_session->dashboard() : nullptr;
     const bool online = m_session ? m_session->online() : true;
 
     QString title = venueTitle(venue.get());
@@ -64,7 +65,7 @@ void HomeScreenState::build(bool tabChanged) {
     }
 
     const DeskState desk{
-        payloads::statsView(dashboard.get()),
+        dashboard ? *dashboard : emptyDesk,
         venue.get(),
         online,
         m_session ? m_session->lastSyncedAt() : std::nullopt,
@@ -79,7 +80,7 @@ void HomeScreenState::build(bool tabChanged) {
 }
 
 void HomeScreenState::keepSource(BodySource source) {
-    SessionController::JsonPtr previous = m_bodySource ? std::move(m_bodySource->dashboard) : nullptr;
+    DeskPtr previous = m_bodySource ? std::move(m_bodySource->dashboard) : nullptr;
     m_bodySource = std::move(source);
     freeAside(std::move(previous));
 }

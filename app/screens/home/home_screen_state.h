@@ -86,7 +86,7 @@ private:
     // pointer means the same contents and nothing is compared here, on the UI thread.
     struct BodySource {
         Tab tab;
-        SessionController::JsonPtr dashboard;
+        DeskPtr dashboard;
         SessionController::JsonPtr venue;
         bool online;
         QString error;

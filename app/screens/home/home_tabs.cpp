@@ -19,7 +19,7 @@ QString nameText(const Json *object, const char *key, const QString &fallback) {
 
 QString syncLine(const DeskState &desk) {
     QStringList parts;
-    if (const Json *day = member(desk.stats, "day")) parts << textForm(*day);
+    if (const Json *day = member(desk.desk.stats(), "day")) parts << textForm(*day);
     if (desk.lastSyncedAt) parts << QStringLiteral("Synced ") + ago(*desk.lastSyncedAt, desk.now);
     parts.removeAll(QString());
     return parts.join(separator);
@@ -33,15 +33,10 @@ QString countedHeading(const char *word, std::size_t count) {
     return QString::fromUtf8(word) + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
-// The row of one open bill or kitchen ticket, made in place at the end of `rows` (100,000
-// of them in a build). It holds only its entry: copying each one only to read four members
-// would double the cost of a build.
-void addEntryRow(std::vector<HomeRow> &rows, HomeRow::Kind kind, const Json &entry) { rows.emplace_back(kind, entry); }
-
-std::size_t objectEntryCount(const Json &stats, const char *key) {
-    std::size_t count = 0;
-    payloads::forEachObjectEntry(stats, key, [&count](const Json &) { ++count; });
-    return count;
+// The rows of a list's bills or tickets, made in place at the end of `rows` (100,000 of them
+// in a build). Each holds only its entry's text, worded when it is shown.
+void addEntryRows(std::vector<HomeRow> &rows, HomeRow::Kind kind, const DeskDocument &desk, DeskDocument::List list) {
+    desk.forEachObjectEntry(list, [&rows, kind](std::string_view entry) { rows.emplace_back(kind, entry); });
 }
 
 QString countText(const Json &stats, const char *key, std::size_t listLength) {
@@ -112,8 +107,9 @@ HomeRow statPair(StatCard left, StatCard right) {
 }
 
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
-    const DayFigures figures = dayFigures(desk.stats, objectEntryCount(desk.stats, "orders"),
-                                          objectEntryCount(desk.stats, "kitchen"));
+    const DayFigures figures =
+        dayFigures(desk.desk.stats(), desk.desk.objectEntryCount(DeskDocument::List::Orders),
+                   desk.desk.objectEntryCount(DeskDocument::List::Kitchen));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
     rows.emplace_back(RowTexts(RowKind::SyncLine).set(RowText::Text, syncLine(desk)));
@@ -130,7 +126,7 @@ void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
 }
 
 void ordersList(const DeskState &desk, std::vector<HomeRow> &rows) {
-    const std::size_t count = objectEntryCount(desk.stats, "orders");
+    const std::size_t count = desk.desk.objectEntryCount(DeskDocument::List::Orders);
     if (count == 0) {
         rows.push_back(infoCard(
             QStringLiteral("Orders"),
@@ -140,12 +136,11 @@ void ordersList(const DeskState &desk, std::vector<HomeRow> &rows) {
     }
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Open bills", count)));
-    payloads::forEachObjectEntry(desk.stats, "orders",
-                                 [&rows](const Json &entry) { addEntryRow(rows, HomeRow::Kind::Order, entry); });
+    addEntryRows(rows, HomeRow::Kind::Order, desk.desk, DeskDocument::List::Orders);
 }
 
 void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
-    const std::size_t count = objectEntryCount(desk.stats, "kitchen");
+    const std::size_t count = desk.desk.objectEntryCount(DeskDocument::List::Kitchen);
     if (count == 0) {
         rows.push_back(infoCard(
             QStringLiteral("Kitchen"),
@@ -156,8 +151,7 @@ void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows) {
     }
     rows.reserve(rows.size() + count + 1);
     rows.push_back(heading(countedHeading("Kitchen", count)));
-    payloads::forEachObjectEntry(desk.stats, "kitchen",
-                                 [&rows](const Json &ticket) { addEntryRow(rows, HomeRow::Kind::Ticket, ticket); });
+    addEntryRows(rows, HomeRow::Kind::Ticket, desk.desk, DeskDocument::List::Kitchen);
 }
 
 void more(const DeskState &desk, std::vector<HomeRow> &rows) {

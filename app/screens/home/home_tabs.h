@@ -2,6 +2,7 @@
 
 #include "core/app_export.h"
 
+#include "api/desk_document.h"
 #include "core/json.h"
 #include "screens/home/home_row.h"
 
@@ -20,7 +21,7 @@ inline constexpr int tabCount = 4;
 
 // What the tabs read from the session at one build.
 struct DeskState {
-    const Json &stats;           // the stats view, never absent
+    const DeskDocument &desk;    // the dashboard (an empty one before the first sync)
     const Json *venue = nullptr; // nullptr when the session has no venue
     bool online = true;
     std::optional<QDateTime> lastSyncedAt;
@@ -62,8 +63,8 @@ void kitchenList(const DeskState &desk, std::vector<HomeRow> &rows);
 void more(const DeskState &desk, std::vector<HomeRow> &rows);
 
 // The whole body of the screen: the error banner when `error` is not empty, then the
-// content of `tab`. Bill and ticket rows point into `desk.stats`: the document must
-// outlive the rows.
+// content of `tab`. Bill and ticket rows point into `desk.desk`: the desk must outlive the
+// rows.
 [[nodiscard]] TAVERO_APP_EXPORT std::vector<HomeRow> bodyRows(Tab tab, const DeskState &desk, const QString &error);
 
 // The top bar's two title lines and its status chip.
