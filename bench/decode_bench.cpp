@@ -1,7 +1,8 @@
 // Decoding the dashboard reply of a desk of 10,000 and of 100,000 bills (about 1.8 and 19 MB
 // of UTF-8 JSON), and one object of 200,000 members (a hostile reply's shape):
-//   DecodeReply    the service client's decoding (character set, strict UTF-8, depth limit,
-//                  the JSON document with its members in order)
+//   DecodeReply    the service client's decoding of a dashboard (character set, strict UTF-8,
+//                  depth limit, the JSON document with its members in order, the bills and
+//                  tickets kept as their compact texts: the desk the session holds)
 //   NlohmannParse  nlohmann's parser alone into the same document type (the choice before)
 //   SimdjsonDom    the reference: simdjson's DOM parser on the same bytes, reused as a
 //                  long-lived program would, into a document of its own
@@ -42,13 +43,22 @@ const QByteArray &reply(std::int64_t bills) {
     return body;
 }
 
+// A dashboard as the session decodes it (its bills and tickets kept as text); the wide object,
+// which is no dashboard, as any other reply is decoded.
 void DecodeReply(benchmark::State &state) {
     const QByteArray &body = reply(state.range(0));
     const std::optional<QByteArray> contentType = QByteArray("application/json");
-    for (auto _ : state) {
-        tavero::Json document = tavero::decodeReply(200, contentType, body);
-        benchmark::DoNotOptimize(document);
-        tavero::freeInParallel(document);
+    if (state.range(0) > 0) {
+        for (auto _ : state) {
+            tavero::DecodedDesk decoded = tavero::decodeDeskReply(200, contentType, body);
+            benchmark::DoNotOptimize(decoded);
+        }
+    } else {
+        for (auto _ : state) {
+            tavero::Json document = tavero::decodeReply(200, contentType, body);
+            benchmark::DoNotOptimize(document);
+            tavero::freeInParallel(document);
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * body.size());
 }

@@ -166,7 +166,22 @@ Json parseExactly(std::string_view text) {
 // forms or as lower-case \u00XX): the text a kept array's element is held as.
 class CompactWriter {
 public:
-    CompactWriter(std::string &out, std::atomic<bool> &repeatedName) : m_out(out), m_repeatedName(repeatedName) {}
+    // Appends to `out`; what was written is there once the writer is gone.
+    CompactWriter(std::string &out, std::atomic<bool> &repeatedName)
+        : m_out(out), m_length(out.size()), m_repeatedName(repeatedName) {}
+    ~CompactWriter() { m_out.resize(m_length); }
+    CompactWriter(const CompactWriter &) = delete;
+    CompactWriter &operator=(const CompactWriter &) = delete;
+
+    // The length written so far (the text's size once the writer is gone).
+    [[nodiscard]] std::size_t length() const { return m_length; }
+    // Drops what was written from `length` on.
+    void rewind(std::size_t length) { m_length = length; }
+    void append(std::string_view text) {
+        char *at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        m_length += text.size();
+    }
 
     void write(simdjson::dom::element value, int depth) {
         using Type = simdjson::dom::element_type;
@@ -175,27 +190,27 @@ public:
             if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
             const simdjson::dom::object members = value.get_object().value_unsafe();
             noteRepeatedNames(members);
-            m_out.push_back('{');
+            put('{');
             bool first = true;
             for (const simdjson::dom::key_value_pair field : members) {
-                if (!std::exchange(first, false)) m_out.push_back(',');
+                if (!std::exchange(first, false)) put(',');
                 writeString(field.key);
-                m_out.push_back(':');
+                put(':');
                 write(field.value, depth);
             }
-            m_out.push_back('}');
+            put('}');
             return;
         }
         case Type::ARRAY: {
             if (++depth > maxJsonDepth) throw JsonTextRefused(Reason::TooDeep);
-            m_out.push_back('[');
+            put('[');
             bool first = true;
             const simdjson::dom::array items = value.get_array().value_unsafe();
             for (const simdjson::dom::element item : items) {
-                if (!std::exchange(first, false)) m_out.push_back(',');
+                if (!std::exchange(first, false)) put(',');
                 write(item, depth);
             }
-            m_out.push_back(']');
+            put(']');
             return;
         }
         case Type::STRING:
@@ -210,64 +225,77 @@ public:
         case Type::DOUBLE: {
             const double number = value.get_double().value_unsafe();
             if (number == 0 && std::signbit(number)) throw NotHandled{}; // "-0": see DocumentBuilder
-            m_out += Json(number).dump(); // nlohmann's own form of a fraction (rare in a desk)
+            append(Json(number).dump()); // nlohmann's own form of a fraction (rare in a desk)
             return;
         }
         case Type::BOOL:
-            m_out += value.get_bool().value_unsafe() ? "true" : "false";
+            append(value.get_bool().value_unsafe() ? "true" : "false");
             return;
         case Type::NULL_VALUE:
-            m_out += "null";
+            append("null");
             return;
         }
         throw NotHandled{};
     }
 
 private:
+    // Room for `bytes` more after what was written; the text grows by doubling.
+    char *room(std::size_t bytes) {
+        if (m_out.size() - m_length < bytes) m_out.resize(std::max(m_out.size() * 2, m_length + bytes + 4096));
+        return m_out.data() + m_length;
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++m_length;
+    }
+
     template <typename Number> void writeNumber(Number number) {
-        char digits[24];
-        const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-        m_out.append(digits, written.ptr);
+        char *at = room(24);
+        m_length = static_cast<std::size_t>(std::to_chars(at, at + 24, number).ptr - m_out.data());
     }
 
     void writeString(std::string_view text) {
         static constexpr char hex[] = "0123456789abcdef";
-        m_out.push_back('"');
-        std::size_t plain = 0; // the start of the run not yet written
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            m_out.append(text.data() + plain, i - plain);
-            plain = i + 1;
-            m_out.push_back('\\');
+        char *at = room(text.size() * 6 + 2); // each byte escaped as \u00XX at most
+        char *const start = at;
+        *at++ = '"';
+        for (const char byte : text) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *at++ = byte;
+                continue;
+            }
+            *at++ = '\\';
             switch (c) {
             case '"':
             case '\\':
-                m_out.push_back(static_cast<char>(c));
+                *at++ = byte;
                 break;
             case '\b':
-                m_out.push_back('b');
+                *at++ = 'b';
                 break;
             case '\f':
-                m_out.push_back('f');
+                *at++ = 'f';
                 break;
             case '\n':
-                m_out.push_back('n');
+                *at++ = 'n';
                 break;
             case '\r':
-                m_out.push_back('r');
+                *at++ = 'r';
                 break;
             case '\t':
-                m_out.push_back('t');
+                *at++ = 't';
                 break;
             default:
-                m_out += "u00";
-                m_out.push_back(hex[c >> 4U]);
-                m_out.push_back(hex[c & 0xFU]);
+                *at++ = 'u';
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = hex[c >> 4U];
+                *at++ = hex[c & 0xFU];
             }
         }
-        m_out.append(text.data() + plain, text.size() - plain);
-        m_out.push_back('"');
+        *at++ = '"';
+        m_length += static_cast<std::size_t>(at - start);
     }
 
 public:
@@ -293,7 +321,8 @@ private:
         if (m_repeatedHere) m_repeatedName.store(true, std::memory_order_relaxed);
     }
 
-    std::string &m_out;
+    std::string &m_out; // sized ahead of what is written
+    std::size_t m_length;
     std::atomic<bool> &m_repeatedName;
     std::vector<std::string_view> m_names; // reused from object to object
     bool m_repeatedHere = false;
@@ -425,23 +454,53 @@ public:
 
 private:
     // The elements of the array at kept place `place`, written as text; a repeated name's
-    // later array replaces an earlier one's.
+    // later array replaces an earlier one's. A long array is written by several threads, each
+    // a chunk of its own, and the chunks' texts then put one after another.
     void keepAsText(simdjson::dom::array items, std::size_t place, int depth) {
-        std::string &texts = m_kept->result.texts;
-        std::vector<JsonWithKeptArrays::Span> spans;
-        spans.reserve(items.size());
-        CompactWriter writer(texts, m_repeatedName);
-        for (const simdjson::dom::element item : items) {
-            const std::size_t begin = texts.size();
-            writer.write(item, depth);
-            if (writer.tookRepeatedName()) { // rare: the element as nlohmann reads it, written out
-                texts.resize(begin);
-                Json value;
-                DocumentBuilder(m_repeatedName).build(item, value, depth);
-                texts += value.dump();
+        std::vector<simdjson::dom::element> elements;
+        elements.reserve(items.size());
+        for (const simdjson::dom::element item : items)
+            elements.push_back(item);
+        const std::size_t count = elements.size();
+        const std::size_t chunks = (count + elementsPerChunk - 1) / elementsPerChunk;
+        std::vector<std::string> chunkTexts(chunks);
+        std::vector<std::uint32_t> sizes(count);
+        const auto writeChunk = [&](std::size_t first, std::size_t end) {
+            CompactWriter writer(chunkTexts[first / elementsPerChunk], m_repeatedName);
+            for (std::size_t i = first; i < end; ++i) {
+                const std::size_t begin = writer.length();
+                writer.write(elements[i], depth);
+                if (writer.tookRepeatedName()) { // rare: the element as nlohmann reads it, written out
+                    writer.rewind(begin);
+                    Json value;
+                    DocumentBuilder(m_repeatedName).build(elements[i], value, depth);
+                    writer.append(value.dump());
+                }
+                sizes[i] = static_cast<std::uint32_t>(writer.length() - begin);
             }
-            spans.push_back(spanSince(texts, begin));
+        };
+        if (count >= parallelElements)
+            forEachChunk(count, elementsPerChunk, writeChunk);
+        else
+            for (std::size_t first = 0; first < count; first += elementsPerChunk)
+                writeChunk(first, std::min(count, first + elementsPerChunk));
+
+        std::string &texts = m_kept->result.texts;
+        std::size_t total = texts.size();
+        for (const std::string &chunk : chunkTexts)
+            total += chunk.size();
+        texts.reserve(total);
+        std::vector<JsonWithKeptArrays::Span> spans(count);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            std::size_t offset = texts.size();
+            for (std::size_t i = c * elementsPerChunk; i < std::min(count, (c + 1) * elementsPerChunk); ++i) {
+                spans[i] = {static_cast<std::uint32_t>(offset), sizes[i]};
+                offset += sizes[i];
+            }
+            texts += chunkTexts[c];
+            std::string().swap(chunkTexts[c]);
         }
+        (void)spanSince(texts, 0); // the whole text within reach of the spans
         m_kept->result.arrays[place] = std::move(spans);
     }
 
