@@ -27,8 +27,8 @@ DeskDocument::DeskDocument(Json document) : DeskDocument(keepArrays(std::move(do
 
 DeskDocument::DeskDocument(JsonWithKeptArrays kept) : m_kept(std::move(kept)) { settle(); }
 
-DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct) {
-    return DeskDocument(parseJsonTextKeepingArrays(paddedText, listPlaces, namesDistinct));
+DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct, bool *isDump) {
+    return DeskDocument(parseJsonTextKeepingArrays(paddedText, listPlaces, namesDistinct, isDump));
 }
 
 void DeskDocument::settle() {
@@ -39,11 +39,11 @@ void DeskDocument::settle() {
         m_place[list] = used + list;
         // With the figures in "stats", a list of the same name beside it is an array like any
         // other: back into the document. (Without, nothing was kept inside "stats".)
-        if (auto &spans = m_kept.arrays[other + list]; spans && other == atRoot) {
+        if (auto &elsewhere = m_kept.arrays[other + list]; elsewhere && other == atRoot) {
             Json &array = m_kept.document[listNames[list]];
-            for (const JsonWithKeptArrays::Span span : *spans)
-                array.push_back(parseJsonText(std::string_view(m_kept.texts).substr(span.offset, span.size)));
-            spans.reset();
+            for (std::size_t i = 0; i < elsewhere->size(); ++i)
+                array.push_back(parseJsonText(elsewhere->text(i)));
+            elsewhere.reset();
         }
         std::size_t objects = 0;
         forEachObjectEntry(list == 0 ? List::Orders : List::Kitchen, [&objects](std::string_view) { ++objects; });
@@ -51,10 +51,10 @@ void DeskDocument::settle() {
     }
 }
 
-const std::vector<JsonWithKeptArrays::Span> &DeskDocument::spans(List list) const {
-    static const std::vector<JsonWithKeptArrays::Span> none;
-    const auto &spans = m_kept.arrays[m_place[index(list)]];
-    return spans ? *spans : none;
+const JsonWithKeptArrays::Kept &DeskDocument::kept(List list) const {
+    static const JsonWithKeptArrays::Kept none;
+    const auto &elements = m_kept.arrays[m_place[index(list)]];
+    return elements ? *elements : none;
 }
 
 const Json &DeskDocument::stats() const { return payloads::statsView(&m_kept.document); }
@@ -107,7 +107,11 @@ std::string DeskDocument::dump() const {
     // No list held as text: the document is the whole value.
     if (!m_kept.arrays[m_place[0]] && !m_kept.arrays[m_place[1]]) return m_kept.document.dump();
     std::string out;
-    out.reserve(m_kept.texts.size() + 256);
+    std::size_t textBytes = 0;
+    for (const List list : {List::Orders, List::Kitchen})
+        for (const std::string &run : kept(list).runs)
+            textBytes += run.size();
+    out.reserve(textBytes + 256);
     if (&stats == &m_kept.document) {
         dumpStats(stats, out);
         return out;

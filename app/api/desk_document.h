@@ -16,8 +16,7 @@ namespace tavero {
 
 // The dashboard as the session holds it. The desk's two long lists, the open bills
 // ("orders") and the kitchen tickets ("kitchen") of its figures (payloads::statsView), are
-// held as the compact JSON text of each element, one after another in one buffer, and an
-// element is read when a screen shows it: 100,000 bills and as many tickets are some 20 MB
+// held as the compact JSON text of each element, and an element is read when a screen shows it: 100,000 bills and as many tickets are some 20 MB
 // of text, against some 100 MB as a document of a block for each value. The rest is the
 // document itself, each list present there and empty.
 class TAVERO_APP_EXPORT DeskDocument {
@@ -30,8 +29,11 @@ public:
     explicit DeskDocument(Json document);
     // Parses JSON text followed by jsonTextPadding readable bytes as parseJsonTextInPlace does:
     // the same value, refused (JsonTextRefused) where that refuses it. With `namesDistinct`,
-    // also says whether every object of the text had distinct names, as that does.
-    [[nodiscard]] static DeskDocument parse(std::string_view paddedText, bool *namesDistinct = nullptr);
+    // also says whether every object of the text had distinct names, as that does (but for
+    // bills and tickets taken as they lie: see parseJsonTextKeepingArrays); with `isDump`,
+    // whether the text is its value's dump as isDumpOfItsValue judges it.
+    [[nodiscard]] static DeskDocument parse(std::string_view paddedText, bool *namesDistinct = nullptr,
+                                            bool *isDump = nullptr);
 
     // The document without the lists' elements; any JSON value (a reply's root is checked by
     // its reader).
@@ -40,15 +42,13 @@ public:
     [[nodiscard]] const Json &stats() const;
 
     // The list's elements, each as its compact text (its value's dump()), objects or not.
-    [[nodiscard]] std::size_t size(List list) const { return spans(list).size(); }
-    [[nodiscard]] std::string_view text(List list, std::size_t at) const {
-        const JsonWithKeptArrays::Span span = spans(list)[at];
-        return {m_kept.texts.data() + span.offset, span.size};
-    }
+    [[nodiscard]] std::size_t size(List list) const { return kept(list).size(); }
+    [[nodiscard]] std::string_view text(List list, std::size_t at) const { return kept(list).text(at); }
     // The texts of the list's elements that are objects, in order (what the screens show).
     template <typename Visit> void forEachObjectEntry(List list, Visit visit) const {
-        for (const JsonWithKeptArrays::Span span : spans(list))
-            if (m_kept.texts[span.offset] == '{') visit(std::string_view(m_kept.texts.data() + span.offset, span.size));
+        const JsonWithKeptArrays::Kept &elements = kept(list);
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (const std::string_view entry = elements.text(i); entry.front() == '{') visit(entry);
     }
     [[nodiscard]] std::size_t objectEntryCount(List list) const { return m_objectEntries[index(list)]; }
     // The list's elements that are objects, parsed.
@@ -66,7 +66,7 @@ public:
 private:
     explicit DeskDocument(JsonWithKeptArrays kept);
     [[nodiscard]] static std::size_t index(List list) { return list == List::Orders ? 0 : 1; }
-    [[nodiscard]] const std::vector<JsonWithKeptArrays::Span> &spans(List list) const;
+    [[nodiscard]] const JsonWithKeptArrays::Kept &kept(List list) const;
     // Keeps the lists of the places where the document's figures are, and puts any other
     // array kept back into the document.
     void settle();

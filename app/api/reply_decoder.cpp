@@ -33,27 +33,22 @@ Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct, Arr
     }
 }
 
-// The same for a desk: a text without room behind it is copied into some first.
-DeskDocument parseReplyDesk(std::string_view text, bool padded, bool *namesDistinct) {
+// The same for a desk, which also tells whether the text is its value's dump: a text
+// without room behind it is copied into some first.
+DeskDocument parseReplyDesk(std::string_view text, bool padded, bool *namesDistinct, bool *isDump) {
     try {
-        if (padded) return DeskDocument::parse(text, namesDistinct);
+        if (padded) return DeskDocument::parse(text, namesDistinct, isDump);
         std::string room;
         room.reserve(text.size() + jsonTextPadding);
         room.assign(text);
-        return DeskDocument::parse(room, namesDistinct);
+        return DeskDocument::parse(room, namesDistinct, isDump);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
     }
 }
 
-Json parseAs(const Json *, std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
-    return parseReplyText(text, padded, namesDistinct, arrived);
-}
-DeskDocument parseAs(const DeskDocument *, std::string_view text, bool padded, bool *namesDistinct,
-                     ArrivingJsonText *) {
-    return parseReplyDesk(text, padded, namesDistinct);
-}
+
 
 const Json &rootOf(const Json &document) { return document; }
 const Json &rootOf(const DeskDocument &desk) { return desk.document(); }
@@ -118,25 +113,30 @@ Decoded<Document> decode(int status, const std::optional<QByteArray> &contentTyp
         bool isDump = false;
         // What arrived was the body's bytes, which are the text unless it was Latin-1.
         ArrivingJsonText *const ahead = latin1Text ? nullptr : arrived;
-        const auto parse = [&] {
-            document = parseAs(&document, text, padded, mayKeep ? &namesDistinct : nullptr, ahead);
-        };
-        // A text that arrived in runs was judged piece by piece on the way.
-        const std::optional<bool> arrivedAsDump = mayKeep && ahead ? ahead->isDumpOfItsValue(text.size())
-                                                                   : std::optional<bool>();
-        if (arrivedAsDump) {
-            parse();
-            isDump = *arrivedAsDump;
-        } else if (mayKeep && text.size() >= besideParseBytes) {
-            forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
-                if (part == 0)
-                    isDump = isDumpOfItsValue(text);
-                else
-                    parse();
-            });
+        if constexpr (std::is_same_v<Document, DeskDocument>) {
+            document = parseReplyDesk(text, padded, &namesDistinct, &isDump); // judged beside its parse
+            isDump = isDump && mayKeep;
         } else {
-            parse();
-            isDump = mayKeep && namesDistinct && isDumpOfItsValue(text);
+            const auto parse = [&] {
+                document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr, ahead);
+            };
+            // A text that arrived in runs was judged piece by piece on the way.
+            const std::optional<bool> arrivedAsDump = mayKeep && ahead ? ahead->isDumpOfItsValue(text.size())
+                                                                       : std::optional<bool>();
+            if (arrivedAsDump) {
+                parse();
+                isDump = *arrivedAsDump;
+            } else if (mayKeep && text.size() >= besideParseBytes) {
+                forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
+                    if (part == 0)
+                        isDump = isDumpOfItsValue(text);
+                    else
+                        parse();
+                });
+            } else {
+                parse();
+                isDump = mayKeep && namesDistinct && isDumpOfItsValue(text);
+            }
         }
         const Json &root = rootOf(document);
         if (!root.is_object()) throw TypeFailure("The reply is " + kindInWords(root) + ", not an object.");

@@ -332,6 +332,13 @@ private:
 struct KeptArrays {
     std::span<const JsonPlace> places;
     JsonWithKeptArrays &result;
+    // Each place's last array as simdjson read it, and how deep its elements lie: written
+    // once the parse is over, or taken from the text as it lies (see takeAsTheyLie).
+    struct Found {
+        simdjson::dom::array items;
+        int depth;
+    };
+    std::vector<std::optional<Found>> found = std::vector<std::optional<Found>>(places.size());
 
     // The place asked for that `names` (from the root down) is, if any.
     [[nodiscard]] std::optional<std::size_t> placeOf(const std::vector<std::string_view> &names) const {
@@ -341,12 +348,11 @@ struct KeptArrays {
     }
 };
 
-// The span of the text written since `begin`.
-JsonWithKeptArrays::Span spanSince(const std::string &texts, std::size_t begin) {
-    // Replies and stored values are far below 4 GiB (see maxReplyBodyBytes); a larger text
-    // could not be held in the spans.
-    if (texts.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("kept texts too large");
-    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(texts.size() - begin)};
+// Replies and stored values are far below 4 GiB (see maxReplyBodyBytes); a larger run of
+// texts could not be held in the spans.
+std::uint32_t spanBound(std::size_t offset) {
+    if (offset > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("kept texts too large");
+    return static_cast<std::uint32_t>(offset);
 }
 
 // Builds the document from simdjson's DOM in place: each value is constructed where it
@@ -453,57 +459,54 @@ public:
     }
 
 private:
-    // The elements of the array at kept place `place`, written as text; a repeated name's
-    // later array replaces an earlier one's. A long array is written by several threads, each
-    // a chunk of its own, and the chunks' texts then put one after another.
+    // The array at kept place `place`, to be kept once the parse is over; a repeated name's
+    // later array replaces an earlier one's.
     void keepAsText(simdjson::dom::array items, std::size_t place, int depth) {
+        m_kept->found[place] = KeptArrays::Found{items, depth};
+        m_kept->result.arrays[place].emplace();
+    }
+
+public:
+    // The elements of `items`, `depth` containers deep, written as text. A long array is
+    // written by several threads, a run of elements each; each run stays where its thread
+    // wrote it.
+    JsonWithKeptArrays::Kept writeKept(simdjson::dom::array items, int depth) {
+        using Kept = JsonWithKeptArrays::Kept;
         std::vector<simdjson::dom::element> elements;
         elements.reserve(items.size());
         for (const simdjson::dom::element item : items)
             elements.push_back(item);
         const std::size_t count = elements.size();
-        const std::size_t chunks = (count + elementsPerChunk - 1) / elementsPerChunk;
-        std::vector<std::string> chunkTexts(chunks);
-        std::vector<std::uint32_t> sizes(count);
-        const auto writeChunk = [&](std::size_t first, std::size_t end) {
-            CompactWriter writer(chunkTexts[first / elementsPerChunk], m_repeatedName);
-            for (std::size_t i = first; i < end; ++i) {
-                const std::size_t begin = writer.length();
-                writer.write(elements[i], depth);
-                if (writer.tookRepeatedName()) { // rare: the element as nlohmann reads it, written out
-                    writer.rewind(begin);
-                    Json value;
-                    DocumentBuilder(m_repeatedName).build(elements[i], value, depth);
-                    writer.append(value.dump());
+        Kept kept;
+        kept.runs.resize((count + Kept::runLength - 1) / Kept::runLength);
+        kept.spans.resize(count);
+        const auto writeRun = [&](std::size_t first, std::size_t end) {
+            std::string &run = kept.runs[first / Kept::runLength];
+            {
+                CompactWriter writer(run, m_repeatedName);
+                for (std::size_t i = first; i < end; ++i) {
+                    const std::size_t begin = writer.length();
+                    writer.write(elements[i], depth);
+                    if (writer.tookRepeatedName()) { // rare: the element as nlohmann reads it, written out
+                        writer.rewind(begin);
+                        Json value;
+                        DocumentBuilder(m_repeatedName).build(elements[i], value, depth);
+                        writer.append(value.dump());
+                    }
+                    kept.spans[i] = {spanBound(begin), spanBound(writer.length() - begin)};
                 }
-                sizes[i] = static_cast<std::uint32_t>(writer.length() - begin);
             }
+            run.shrink_to_fit(); // what the writer had ahead goes back to this thread's heap
         };
         if (count >= parallelElements)
-            forEachChunk(count, elementsPerChunk, writeChunk);
+            forEachChunk(count, Kept::runLength, writeRun);
         else
-            for (std::size_t first = 0; first < count; first += elementsPerChunk)
-                writeChunk(first, std::min(count, first + elementsPerChunk));
-
-        std::string &texts = m_kept->result.texts;
-        std::size_t total = texts.size();
-        for (const std::string &chunk : chunkTexts)
-            total += chunk.size();
-        texts.reserve(total);
-        std::vector<JsonWithKeptArrays::Span> spans(count);
-        for (std::size_t c = 0; c < chunks; ++c) {
-            std::size_t offset = texts.size();
-            for (std::size_t i = c * elementsPerChunk; i < std::min(count, (c + 1) * elementsPerChunk); ++i) {
-                spans[i] = {static_cast<std::uint32_t>(offset), sizes[i]};
-                offset += sizes[i];
-            }
-            texts += chunkTexts[c];
-            std::string().swap(chunkTexts[c]);
-        }
-        (void)spanSince(texts, 0); // the whole text within reach of the spans
-        m_kept->result.arrays[place] = std::move(spans);
+            for (std::size_t first = 0; first < count; first += Kept::runLength)
+                writeRun(first, std::min(count, first + Kept::runLength));
+        return kept;
     }
 
+private:
     // A long array (a desk's bills or tickets) is built by several threads, each element in
     // its own place: building the document, one allocation per value, takes several times
     // as long as simdjson's parse, and the elements do not depend on each other.
@@ -777,60 +780,205 @@ Json *valueAt(Json &document, JsonPlace place) {
 } // namespace
 
 JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places) {
-    JsonWithKeptArrays result{std::move(document), {}, {}};
+    using Kept = JsonWithKeptArrays::Kept;
+    JsonWithKeptArrays result{std::move(document), {}};
     result.arrays.resize(places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
         Json *array = valueAt(result.document, places[i]);
         if (!array || !array->is_array()) continue;
-        std::vector<JsonWithKeptArrays::Span> spans;
-        spans.reserve(array->size());
+        Kept kept;
+        kept.spans.reserve(array->size());
         for (const Json &element : *array) {
-            const std::size_t begin = result.texts.size();
-            result.texts += element.dump();
-            spans.push_back(spanSince(result.texts, begin));
+            if (kept.spans.size() % Kept::runLength == 0) kept.runs.emplace_back();
+            std::string &run = kept.runs.back();
+            const std::size_t begin = run.size();
+            run += element.dump();
+            kept.spans.push_back({spanBound(begin), spanBound(run.size() - begin)});
         }
         freeInParallel(*array);
         *array = Json::array();
-        result.arrays[i] = std::move(spans);
+        result.arrays[i] = std::move(kept);
     }
     return result;
 }
 
+namespace {
+
+std::optional<std::size_t> placeOf(std::span<const JsonPlace> places, const std::vector<std::string_view> &names) {
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (std::equal(places[i].begin(), places[i].end(), names.begin(), names.end())) return i;
+    return std::nullopt;
+}
+
+// Per place, the texts of the elements of its last array as they lie in the text.
+using Slices = std::vector<std::optional<std::vector<std::string_view>>>;
+
+bool collectSlices(simdjson::ondemand::value value, std::vector<std::string_view> &elements) {
+    using Type = simdjson::ondemand::json_type;
+    simdjson::ondemand::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+    elements.clear();
+    for (auto item : array) {
+        simdjson::ondemand::value element;
+        Type type{};
+        if (item.get(element) != simdjson::SUCCESS || element.type().get(type) != simdjson::SUCCESS) return false;
+        std::string_view text;
+        simdjson::error_code error = simdjson::SUCCESS;
+        if (type == Type::object) {
+            simdjson::ondemand::object object;
+            error = element.get_object().get(object);
+            if (!error) error = object.raw_json().get(text);
+        } else if (type == Type::array) {
+            simdjson::ondemand::array inner;
+            error = element.get_array().get(inner);
+            if (!error) error = inner.raw_json().get(text);
+        } else {
+            text = element.raw_json_token();
+        }
+        if (error) return false;
+        elements.push_back(text);
+    }
+    return true;
+}
+
+bool walkForSlices(simdjson::ondemand::object object, std::span<const JsonPlace> places, std::size_t deepest,
+                   std::vector<std::string_view> &names, Slices &slices) {
+    using Type = simdjson::ondemand::json_type;
+    for (auto member : object) {
+        simdjson::ondemand::field field;
+        std::string_view name;
+        if (std::move(member).get(field) != simdjson::SUCCESS || field.unescaped_key().get(name) != simdjson::SUCCESS)
+            return false;
+        simdjson::ondemand::value value = field.value();
+        Type type{};
+        if (value.type().get(type) != simdjson::SUCCESS) return false;
+        names.push_back(name);
+        bool ok = true;
+        if (type == Type::object && names.size() < deepest) {
+            simdjson::ondemand::object inner;
+            ok = value.get_object().get(inner) == simdjson::SUCCESS && walkForSlices(inner, places, deepest, names, slices);
+        } else if (type == Type::array) {
+            if (const auto place = placeOf(places, names)) {
+                auto &elements = slices[*place].emplace();
+                ok = collectSlices(value, elements);
+            }
+        }
+        names.pop_back();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Where the elements of the arrays at `places` lie in `paddedText`, a text that simdjson's DOM
+// accepts, found by its on-demand parser, which reads no deeper than the members on the way
+// to them; nothing where it cannot tell (a root that is not an object).
+std::optional<Slices> elementSlices(std::string_view paddedText, std::span<const JsonPlace> places) {
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::object root;
+    if (parser.iterate(paddedText.data(), paddedText.size(), paddedText.size() + jsonTextPadding).get(document) !=
+            simdjson::SUCCESS ||
+        document.get_object().get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    std::size_t deepest = 0;
+    for (const JsonPlace place : places)
+        deepest = std::max(deepest, place.size());
+    Slices slices(places.size());
+    std::vector<std::string_view> names;
+    if (!walkForSlices(root, places, deepest, names, slices)) return std::nullopt;
+    return slices;
+}
+
+// The elements as they lie in the text, copied into one run.
+JsonWithKeptArrays::Kept takeAsTheyLie(const std::vector<std::string_view> &elements) {
+    JsonWithKeptArrays::Kept kept;
+    kept.elementsPerRun = std::numeric_limits<std::size_t>::max();
+    kept.spans.reserve(elements.size());
+    if (elements.empty()) return kept;
+    const char *first = elements.front().data();
+    const char *end = elements.back().data() + elements.back().size();
+    std::string &run = kept.runs.emplace_back(first, static_cast<std::size_t>(end - first));
+    (void)run;
+    for (const std::string_view element : elements)
+        kept.spans.push_back({spanBound(static_cast<std::size_t>(element.data() - first)), spanBound(element.size())});
+    return kept;
+}
+
+// The kept parser, or one of the caller's own when it is busy or the text is large, refusing
+// any text nested deeper than the application reads. simdjson takes a chain of as many arrays
+// and objects as its maximum depth when the innermost is empty, and one fewer otherwise, so at
+// maxJsonDepth it refuses every deeper text (and a few that are not, which the exact parser
+// then reads).
+template <typename Parse> auto withParser(std::size_t textSize, Parse parse) {
+    const auto limited = [](simdjson::dom::parser &parser) {
+        return parser.max_depth() == std::size_t{maxJsonDepth} ||
+               parser.allocate(std::max<std::size_t>(parser.capacity(), 4096), std::size_t{maxJsonDepth}) ==
+                   simdjson::SUCCESS;
+    };
+    std::unique_lock kept(keptParserInUse, std::defer_lock);
+    if (textSize <= keptParserTextBytes && kept.try_lock() && limited(keptParser())) return parse(keptParser());
+    if (kept.owns_lock()) kept.unlock();
+    simdjson::dom::parser own;
+    if (!limited(own)) throw std::bad_alloc();
+    return parse(own);
+}
+
+} // namespace
+
 JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText, std::span<const JsonPlace> places,
-                                              bool *namesDistinct) {
+                                              bool *namesDistinct, bool *isDump) {
     if (namesDistinct) *namesDistinct = false;
+    bool textIsDump = false;
     const auto parse = [&](simdjson::dom::parser &parser) -> std::optional<JsonWithKeptArrays> {
-        simdjson::dom::element root;
-        if (parser.parse(paddedText.data(), paddedText.size(), false).get(root) != simdjson::SUCCESS)
-            return std::nullopt;
         JsonWithKeptArrays result;
         result.arrays.resize(places.size());
         KeptArrays kept{places, result};
         std::atomic<bool> repeatedName{false};
+        DocumentBuilder builder(repeatedName, nullptr, false, &kept);
+        bool parsed = false;
+        std::optional<Slices> slices;
         try {
-            DocumentBuilder(repeatedName, nullptr, false, &kept).build(root, result.document, 0);
+            // Beside simdjson's parse and the document's building: whether the text is its
+            // value's dump, and where the kept elements lie in it (taken when it is).
+            forEachChunk(3, 1, [&](std::size_t part, std::size_t) {
+                if (part == 1) {
+                    textIsDump = isDumpOfItsValue(paddedText);
+                    return;
+                }
+                if (part == 2) {
+                    slices = elementSlices(paddedText, places);
+                    return;
+                }
+                simdjson::dom::element root;
+                if (parser.parse(paddedText.data(), paddedText.size(), false).get(root) != simdjson::SUCCESS) return;
+                builder.build(root, result.document, 0);
+                parsed = true;
+            });
         } catch (const NotHandled &) {
             return std::nullopt;
         }
-        // A kept array that a repeated name's later value replaced is no longer there.
+        if (!parsed) return std::nullopt;
         for (std::size_t i = 0; i < places.size(); ++i) {
+            // A kept array that a repeated name's later value replaced is no longer there.
             const Json *array = valueAt(result.document, places[i]);
-            if (!array || !array->is_array() || !array->empty()) result.arrays[i].reset();
+            if (!array || !array->is_array() || !array->empty() || !kept.found[i]) {
+                result.arrays[i].reset();
+                continue;
+            }
+            const KeptArrays::Found &found = *kept.found[i];
+            if (textIsDump && slices && (*slices)[i] && (*slices)[i]->size() == found.items.size())
+                result.arrays[i] = takeAsTheyLie(*(*slices)[i]);
+            else
+                result.arrays[i] = builder.writeKept(found.items, found.depth);
         }
         if (namesDistinct) *namesDistinct = !repeatedName.load();
         return result;
     };
-    std::optional<JsonWithKeptArrays> result;
-    std::unique_lock kept(keptParserInUse, std::defer_lock);
-    if (paddedText.size() <= keptParserTextBytes && kept.try_lock()) {
-        result = parse(keptParser());
-        kept.unlock();
-    } else {
-        simdjson::dom::parser own;
-        result = parse(own);
-    }
+    std::optional<JsonWithKeptArrays> result = withParser(paddedText.size(), parse);
+    if (isDump) *isDump = textIsDump;
     if (result) return std::move(*result);
     if (namesDistinct) *namesDistinct = false;
+    if (isDump) *isDump = isDumpOfItsValue(paddedText);
     return keepArrays(parseExactly(paddedText), places);
 }
 

@@ -53,15 +53,29 @@ public:
 struct JsonWithKeptArrays {
     // The value, each kept array in its place and empty.
     Json document;
-    // The kept elements' texts one after another, each its value's dump().
-    std::string texts;
     struct Span {
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
     };
+    // The elements of one kept array, each as its value's dump(): the texts of each run of
+    // runLength elements one after another in a string of their own (written by one thread,
+    // and freed whole), and where in its run each element's text lies.
+    struct Kept {
+        static constexpr std::size_t runLength = 512;
+        std::vector<std::string> runs;
+        std::vector<Span> spans;
+        // How many elements each run holds (all of them in one, where they were copied as
+        // they lay in the text).
+        std::size_t elementsPerRun = runLength;
+        [[nodiscard]] std::size_t size() const { return spans.size(); }
+        [[nodiscard]] std::string_view text(std::size_t at) const {
+            const Span span = spans[at];
+            return {runs[at / elementsPerRun].data() + span.offset, span.size};
+        }
+    };
     // For each place asked for (in that order), the elements of the array the value holds
     // there; nullopt where it holds none (no such member, or one that is not an array).
-    std::vector<std::optional<std::vector<Span>>> arrays;
+    std::vector<std::optional<Kept>> arrays;
 };
 
 // A place in a value: the names of the members from the root down, through objects only.
@@ -78,10 +92,14 @@ inline constexpr std::size_t jsonTextPadding = 64;
                                         ArrivingJsonText *arrived = nullptr);
 
 // As parseJsonTextInPlace, the arrays at `places` kept as text: the same value, refused where
-// that refuses it, with each kept element's text its value's dump().
+// that refuses it. A kept element's text is its value's dump(), or, where the text is that
+// dump already (isDumpOfItsValue), the element as it lies there, copied: the same but where
+// an object in it repeats a name, which `namesDistinct` then does not tell. With `isDump`,
+// also says whether the text is its value's dump as isDumpOfItsValue judges it.
 [[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText,
                                                                               std::span<const JsonPlace> places,
-                                                                              bool *namesDistinct = nullptr);
+                                                                              bool *namesDistinct = nullptr,
+                                                                              bool *isDump = nullptr);
 // The same from a value already built: the arrays at `places` are taken out and written as text.
 [[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places);
 

@@ -54,14 +54,15 @@ TEST(DeskDocumentTest, HoldsTheParsersValueWithTheListsOfItsFiguresAsText) {
         {"a repeated list: the last value", R"({"orders":[{"a":1}],"orders":[{"b":2}]})", {R"({"b":2})"}, {}},
         {"a list replaced by another value", R"({"orders":[{"a":1}],"orders":{"c":3}})", {}, {}},
         {"repeated figures: the last value", R"({"stats":{"orders":[1]},"x":0,"stats":{"kitchen":[2]}})", {}, {"2"}},
-        {"a repeated name inside a bill", R"({"orders":[{"a":1,"b":0,"a":2}]})", {R"({"a":2,"b":0})"}, {}},
+        {"a repeated name inside a bill, laid out", R"({"orders":[{"a":1,"b":0,"a":2} ]})", {R"({"a":2,"b":0})"}, {}},
         {"minus zero, read by the exact parser", R"({"orders":[{"n":-0}]})", {R"({"n":0})"}, {}},
         {"an integer beyond 64 bits", R"({"orders":[{"n":18446744073709551616}]})", {R"({"n":1.8446744073709552e+19})"},
          {}},
         {"not an object", R"([{"orders":[1]}])", {}, {}},
     };
     for (const DeskCase &c : cases) {
-        const Json expected = parseJsonText(c.text);
+        bool namesDistinct = false;
+        const Json expected = parseJsonText(c.text, &namesDistinct);
         const DeskDocument desk = parsed(c.text);
         EXPECT_EQ(desk.toJson(), expected) << c.name;
         EXPECT_EQ(desk.dump(), expected.dump()) << c.name;
@@ -74,28 +75,48 @@ TEST(DeskDocumentTest, HoldsTheParsersValueWithTheListsOfItsFiguresAsText) {
     }
 }
 
+// A text that is its value's dump already gives its bills as they lie in it, uncopied but
+// once: where one repeats a name, that is the same value in other words.
+TEST(DeskDocumentTest, TakesTheBillsOfACompactTextAsTheyLie) {
+    const char *text = R"({"stats":{"orders":[{"a":1,"b":0,"a":2},{"c":[1,{"d":null}]},"x",7]}})";
+    const DeskDocument desk = parsed(text);
+    EXPECT_EQ(texts(desk, List::Orders),
+              (std::vector<std::string>{R"({"a":1,"b":0,"a":2})", R"({"c":[1,{"d":null}]})", R"("x")", "7"}));
+    EXPECT_EQ(desk.toJson(), parseJsonText(text));
+    EXPECT_EQ(desk.dump(), text);
+    EXPECT_EQ(parseJsonText(desk.dump()), parseJsonText(text));
+}
+
 TEST(DeskDocumentTest, RefusesWhatTheParserRefuses) {
     for (const char *text : {R"({"orders":[{"a":1},]})", R"({"orders":[{"a":tru}]})", R"({"orders":[1])", "",
                              "{\"orders\":[\"\x01\"]}"}) {
         EXPECT_THROW(parsed(text), JsonTextRefused) << text;
         EXPECT_THROW((void)parseJsonText(text), JsonTextRefused) << text;
     }
-    std::string deep = R"({"orders":[)";
-    deep += std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']') + "]}";
-    try {
-        (void)parsed(deep);
-        ADD_FAILURE() << "a bill nested too deeply is read";
-    } catch (const JsonTextRefused &refused) {
-        EXPECT_EQ(refused.reason, JsonTextRefused::Reason::TooDeep);
+    // The root and the list are two levels: a bill may nest the rest, and not one more.
+    const auto nested = [](int levels, const char *inside = "") {
+        return R"({"orders":[)" + std::string(levels, '[') + inside + std::string(levels, ']') + "]}";
+    };
+    for (const std::string &deepest : {nested(maxJsonDepth - 2), nested(maxJsonDepth - 2, "1")})
+        EXPECT_EQ(parsed(deepest).size(List::Orders), 1U);
+    for (const std::string &deep : {nested(maxJsonDepth - 1), nested(maxJsonDepth - 1, "1"), nested(maxJsonDepth)}) {
+        try {
+            (void)parsed(deep);
+            ADD_FAILURE() << "a bill nested too deeply is read";
+        } catch (const JsonTextRefused &refused) {
+            EXPECT_EQ(refused.reason, JsonTextRefused::Reason::TooDeep);
+        }
     }
 }
 
-TEST(DeskDocumentTest, SaysWhetherNamesRepeatAnywhere) {
+// Names repeated in a bill are told where the bills are written out (a text laid out).
+TEST(DeskDocumentTest, SaysWhetherNamesRepeatOutsideBillsTakenAsTheyLie) {
     for (const auto &[text, distinct] : std::vector<std::pair<const char *, bool>>{
              {R"({"stats":{"orders":[{"a":1,"b":2}]}})", true},
-             {R"({"stats":{"orders":[{"a":1,"a":2}]}})", false},
-             {R"({"stats":{"orders":[{"a":{"x":1,"x":1}}]}})", false},
+             {R"({"stats":{"orders":[{"a":1,"a":2} ]}})", false},
+             {R"({"stats":{"orders":[{"a":{"x":1,"x":1}} ]}})", false},
              {R"({"stats":{"orders":[],"orders":[]}})", false},
+             {R"({"stats":{"day":1,"day":2,"orders":[]}})", false},
          }) {
         bool namesDistinct = !distinct;
         (void)parsed(text, &namesDistinct);
