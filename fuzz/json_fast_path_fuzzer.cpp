@@ -6,11 +6,9 @@
 // byte-order mark and a value nested deeper than maxJsonDepth, and a value that is not an
 // object is a type failure. The shared parser the cache uses is held to the same rule, and a
 // text it takes for its value's compact dump (stored as it came) is exactly that dump. So is
-// the parse of the text as it arrives in pieces, its long arrays built on the way, and the
-// desk the session would hold, its long lists kept as text.
+// the desk the session would hold, its long lists kept as text.
 #include "api/desk_document.h"
 #include "api/reply_decoder.h"
-#include "core/arriving_json_text.h"
 #include "core/failures.h"
 #include "core/json_text.h"
 #include "fuzz_support.h"
@@ -121,22 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (deskNamesDistinct && isDumpOfItsValue(text))
             check(desk->dump() == text, "a desk taken for its value's dump is that dump", text);
     }
-
-    // The same text as it would arrive over the network, in pieces of a size taken from its
-    // first byte, its long arrays built ahead: the same value or the same refusal.
-    ArrivingJsonText arrived;
-    const std::size_t piece = 1 + (size > 0 ? data[0] % 97 : 0);
-    for (std::size_t at = 0; at < text.size(); at += piece)
-        arrived.append(std::string_view(text).substr(at, piece));
-    std::optional<Json> fromArrived;
-    try {
-        fromArrived = parseJsonText(text, nullptr, &arrived);
-    } catch (const JsonTextRefused &) {
-    }
-    check(fromArrived.has_value() == (judged && !tooDeep), "the parse with what arrived accepts what nlohmann accepts",
-          text);
-    if (fromArrived)
-        check(identical(*fromArrived, *judged), "the parse with what arrived builds nlohmann's value", text);
 
     // The reply decoding on the same bytes.
     const bool markFirst = std::string_view(text).starts_with("\xEF\xBB\xBF");

@@ -119,15 +119,7 @@ struct Transfer {
     bool tooLarge = false;
     bool fatalAlert = false; // TLS itself ended the connection, on either side
     const std::atomic<bool> *abandon = nullptr;
-    ArrivingJsonText *arriving = nullptr; // told of the body as it grows
 };
-
-// Tells the request's watcher of the body's bytes from `from` on.
-void bodyGrew(Transfer &transfer, qsizetype from) {
-    if (transfer.arriving && transfer.body.size() > from)
-        transfer.arriving->append(
-            std::string_view(transfer.body.constData() + from, static_cast<std::size_t>(transfer.body.size() - from)));
-}
 
 // The body as it arrives (chunked transfer coding already removed), decompressed here.
 std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) {
@@ -145,12 +137,10 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
             static_cast<std::size_t>(length) <= maxReplyBodyBytes)
             transfer->body.reserve(static_cast<qsizetype>(length) + static_cast<qsizetype>(jsonTextPadding));
     }
-    const qsizetype before = transfer->body.size();
     switch (transfer->encoding) {
     case BodyEncoding::Compressed:
         switch (transfer->inflater->feed(data, bytes, transfer->body, maxReplyBodyBytes)) {
         case BodyInflater::Result::Ok:
-            bodyGrew(*transfer, before);
             return bytes;
         case BodyInflater::Result::TooLarge:
             transfer->tooLarge = true;
@@ -169,7 +159,6 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user) 
         return CURL_WRITEFUNC_ERROR;
     }
     transfer->body.append(data, static_cast<qsizetype>(bytes));
-    bodyGrew(*transfer, before);
     return bytes;
 }
 
@@ -309,10 +298,6 @@ Hop performHop(const ApiEndpoint &endpoint, const QUrl &url, const QByteArray &m
     append(headers, "Expect:");
     Transfer transfer;
     transfer.abandon = &abandon;
-    if (request.arriving) {
-        request.arriving->restart();
-        transfer.arriving = request.arriving.get();
-    }
     char errors[CURL_ERROR_SIZE] = {};
     const QByteArray target = url.toEncoded();
     QByteArray anchors;

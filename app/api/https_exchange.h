@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/api_endpoint.h"
-#include "core/arriving_json_text.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,9 +22,6 @@ struct HttpsRequest {
     QString path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // Given each reply's body as it arrives (decompressed), restarted at each hop: a JSON
-    // reply's long arrays are then built during the transfer.
-    std::shared_ptr<ArrivingJsonText> arriving;
 };
 
 // The complete final reply of an exchange, after any redirects.

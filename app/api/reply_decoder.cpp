@@ -3,7 +3,6 @@
 #include "api/media_type.h"
 #include "core/failures.h"
 #include "core/json_text.h"
-#include "core/parallel_chunks.h"
 
 #include <simdjson.h>
 
@@ -16,17 +15,14 @@ namespace {
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 const char *const notJson = "The reply is not valid JSON.";
 const char *const notUtf8 = "The reply is not valid UTF-8.";
-// From this size on, the scan for the compact text runs on another thread beside the parse.
-constexpr std::size_t besideParseBytes = std::size_t{1} << 20;
 
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
 // The reply's JSON text as a document, refused in the reply's own words. With `padded`, the
 // text is followed by jsonTextPadding readable bytes.
-Json parseReplyText(std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
+Json parseReplyText(std::string_view text, bool padded) {
     try {
-        return padded ? parseJsonTextInPlace(text, namesDistinct, arrived)
-                      : parseJsonText(text, namesDistinct, arrived);
+        return padded ? parseJsonTextInPlace(text) : parseJsonText(text);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);
@@ -73,16 +69,15 @@ std::string decodeText(const QByteArray &body, Charset charset) {
 
 namespace {
 
-// The reply's value as a Document (a Json, or a DeskDocument), and its body where that is the
-// value's compact text and `keepText` asks for it.
+// The reply's value as a Document (a Json, or a DeskDocument), and, for a desk, its body where
+// that is the value's compact text.
 template <typename Document> struct Decoded {
     Document document;
     QByteArray compactText;
 };
 
 template <typename Document>
-Decoded<Document> decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body,
-                         bool keepText, ArrivingJsonText *arrived) {
+Decoded<Document> decode(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
     const Charset charset = charsetOfContentType(contentType);
     // UTF-8 and US-ASCII bodies are parsed in place once checked; Latin-1 ones are first
     // turned into UTF-8 text.
@@ -107,37 +102,14 @@ Decoded<Document> decode(int status, const std::optional<QByteArray> &contentTyp
         bool namesDistinct = false;
         // A body read in whole has room behind it (see https_exchange), and is parsed in place.
         const bool padded = !latin1Text && body.capacity() - body.size() >= static_cast<qsizetype>(jsonTextPadding);
-        // The body is the text itself unless it was Latin-1. Whether it is the compact text is
-        // a scan of its own, run beside the parse for a large body (15 ms for 19 MB).
-        const bool mayKeep = status < 400 && keepText && !latin1Text;
+        // The body is the text itself unless it was Latin-1; whether it is the desk's compact
+        // text is judged beside the desk's parse.
+        const bool mayKeep = status < 400 && !latin1Text;
         bool isDump = false;
-        // What arrived was the body's bytes, which are the text unless it was Latin-1.
-        ArrivingJsonText *const ahead = latin1Text ? nullptr : arrived;
-        if constexpr (std::is_same_v<Document, DeskDocument>) {
-            document = parseReplyDesk(text, padded, &namesDistinct, &isDump); // judged beside its parse
-            isDump = isDump && mayKeep;
-        } else {
-            const auto parse = [&] {
-                document = parseReplyText(text, padded, mayKeep ? &namesDistinct : nullptr, ahead);
-            };
-            // A text that arrived in runs was judged piece by piece on the way.
-            const std::optional<bool> arrivedAsDump = mayKeep && ahead ? ahead->isDumpOfItsValue(text.size())
-                                                                       : std::optional<bool>();
-            if (arrivedAsDump) {
-                parse();
-                isDump = *arrivedAsDump;
-            } else if (mayKeep && text.size() >= besideParseBytes) {
-                forEachChunk(2, 1, [&](std::size_t part, std::size_t) {
-                    if (part == 0)
-                        isDump = isDumpOfItsValue(text);
-                    else
-                        parse();
-                });
-            } else {
-                parse();
-                isDump = mayKeep && namesDistinct && isDumpOfItsValue(text);
-            }
-        }
+        if constexpr (std::is_same_v<Document, DeskDocument>)
+            document = parseReplyDesk(text, padded, &namesDistinct, &isDump);
+        else
+            document = parseReplyText(text, padded);
         const Json &root = rootOf(document);
         if (!root.is_object()) throw TypeFailure("The reply is " + kindInWords(root) + ", not an object.");
         if (mayKeep && namesDistinct && isDump) return {std::move(document), body};
@@ -156,11 +128,11 @@ Decoded<Document> decode(int status, const std::optional<QByteArray> &contentTyp
 } // namespace
 
 Json decodeReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    return decode<Json>(status, contentType, body, false, nullptr).document;
+    return decode<Json>(status, contentType, body).document;
 }
 
 DecodedDesk decodeDeskReply(int status, const std::optional<QByteArray> &contentType, const QByteArray &body) {
-    Decoded<DeskDocument> decoded = decode<DeskDocument>(status, contentType, body, true, nullptr);
+    Decoded<DeskDocument> decoded = decode<DeskDocument>(status, contentType, body);
     const bool isBody = !decoded.compactText.isEmpty();
     QByteArray text = isBody ? std::move(decoded.compactText) : QByteArray::fromStdString(decoded.document.dump());
     return {std::move(decoded.document), std::move(text), isBody};
@@ -173,12 +145,6 @@ bool mayKeepText(int status, const std::optional<QByteArray> &contentType, const
     } catch (const FormatFailure &) {
         return false; // the decoding refuses it
     }
-}
-
-DecodedReply decodeReplyKeepingText(int status, const std::optional<QByteArray> &contentType, const QByteArray &body,
-                                    ArrivingJsonText *arrived) {
-    Decoded<Json> decoded = decode<Json>(status, contentType, body, true, arrived);
-    return {std::move(decoded.document), std::move(decoded.compactText)};
 }
 
 } // namespace tavero

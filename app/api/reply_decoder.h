@@ -4,7 +4,6 @@
 
 #include "api/desk_document.h"
 #include "api/media_type.h"
-#include "core/arriving_json_text.h"
 #include "core/json.h"
 #include "core/json_text.h"
 
@@ -24,23 +23,9 @@ namespace tavero {
 [[nodiscard]] TAVERO_APP_EXPORT Json decodeReply(int status, const std::optional<QByteArray> &contentType,
                                                  const QByteArray &body);
 
-// A reply's object, with the body itself where that is already the compact text of the object
-// (isDumpOfItsValue), which the cache then stores as it came; empty otherwise.
-struct DecodedReply {
-    Json document;
-    QByteArray compactText;
-};
-
-// As decodeReply, also keeping the body where it is the object's compact text.
-// With `arrived`, the body as it arrived: the long arrays it built ahead are taken from it.
-[[nodiscard]] TAVERO_APP_EXPORT DecodedReply decodeReplyKeepingText(int status,
-                                                                    const std::optional<QByteArray> &contentType,
-                                                                    const QByteArray &body,
-                                                                    ArrivingJsonText *arrived = nullptr);
-
-// A dashboard reply as the session holds it (DeskDocument), decoded as decodeReplyKeepingText
-// decodes a reply, and its compact text for the cache: the body itself where it is that text,
-// otherwise written out here, on the decoding's thread.
+// A dashboard reply as the session holds it (DeskDocument), decoded as decodeReply decodes a
+// reply, and its compact text for the cache: the body itself where it is that text (judged by
+// isDumpOfItsValue, with distinct names), otherwise written out here, on the decoding's thread.
 struct DecodedDesk {
     DeskDocument desk;
     QByteArray compactText;

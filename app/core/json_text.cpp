@@ -1,6 +1,5 @@
 #include "core/json_text.h"
 
-#include "core/arriving_json_text.h"
 #include "core/job_threads.h"
 #include "core/parallel_chunks.h"
 
@@ -360,12 +359,9 @@ std::uint32_t spanBound(std::size_t offset) {
 class DocumentBuilder {
 public:
     // `repeatedName` is set when an object repeats a name; the builders of one text share it.
-    // With `arrived`, its elements built ahead are taken; `fromSkeleton`: the value is its
-    // skeleton's, whose placeholders they replace.
-    // With `kept`, the arrays at its places are written as text instead of being built.
-    explicit DocumentBuilder(std::atomic<bool> &repeatedName, ArrivingJsonText *arrived = nullptr,
-                             bool fromSkeleton = false, KeptArrays *kept = nullptr)
-        : m_repeatedName(repeatedName), m_arrived(arrived), m_fromSkeleton(fromSkeleton), m_kept(kept) {}
+    // With `kept`, the arrays at its places are kept as text instead of being built.
+    explicit DocumentBuilder(std::atomic<bool> &repeatedName, KeptArrays *kept = nullptr)
+        : m_repeatedName(repeatedName), m_kept(kept) {}
 
     void build(simdjson::dom::element value, Json &out, int depth) {
         using Type = simdjson::dom::element_type;
@@ -385,33 +381,13 @@ public:
                 }
             }
             auto &list = out.get_ref<Json::array_t &>();
-            const std::size_t count = items.size();
-            // What arrived built ahead, if this array hangs from objects alone; the elements
-            // below it are built without.
-            // `first`: the first of the array's elements in the text parsed that is built here.
-            std::vector<Json> ahead;
-            std::size_t first = 0;
-            if (m_arrived && m_onObjectPath) {
-                ArrivingJsonText::Built built = m_arrived->takeElements(m_path);
-                // In the skeleton, each run is one placeholder; in the whole text, its elements.
-                first = m_fromSkeleton ? built.runs : built.elements.size();
-                if (first > count) {
-                    if (m_fromSkeleton) throw NotHandled{}; // never for a skeleton of this text
-                    first = 0;
-                } else {
-                    ahead = std::move(built.elements);
-                    if (built.repeatedName) m_repeatedName.store(true, std::memory_order_relaxed);
-                }
-            }
             const bool onObjectPath = std::exchange(m_onObjectPath, false);
-            if (count - first >= parallelElements) {
-                buildInParallel(items, first, std::move(ahead), list, depth);
+            if (items.size() >= parallelElements) {
+                buildInParallel(items, list, depth);
             } else {
-                list = std::move(ahead);
-                list.reserve(list.size() + count - first);
-                std::size_t index = 0;
+                list.reserve(items.size());
                 for (const simdjson::dom::element item : items)
-                    if (index++ >= first) build(item, list.emplace_back(), depth);
+                    build(item, list.emplace_back(), depth);
             }
             m_onObjectPath = onObjectPath;
             return;
@@ -448,14 +424,6 @@ public:
             return;
         }
         throw NotHandled{};
-    }
-
-    // The elements of `items`, an array `depth` containers deep, none of them on an object path.
-    void buildElementsOf(simdjson::dom::array items, std::vector<Json> &elements, int depth) {
-        m_onObjectPath = false;
-        elements.reserve(items.size());
-        for (const simdjson::dom::element item : items)
-            build(item, elements.emplace_back(), depth);
     }
 
 private:
@@ -510,21 +478,16 @@ private:
     // A long array (a desk's bills or tickets) is built by several threads, each element in
     // its own place: building the document, one allocation per value, takes several times
     // as long as simdjson's parse, and the elements do not depend on each other.
-    // The list starts with `ahead`, built already; then come the items from `first` on.
-    void buildInParallel(simdjson::dom::array items, std::size_t first, std::vector<Json> ahead, Json::array_t &list,
-                         int depth) {
+    void buildInParallel(simdjson::dom::array items, Json::array_t &list, int depth) {
         std::vector<simdjson::dom::element> elements;
-        elements.reserve(items.size() - first);
-        std::size_t index = 0;
+        elements.reserve(items.size());
         for (const simdjson::dom::element item : items)
-            if (index++ >= first) elements.push_back(item);
-        list = std::move(ahead);
-        const std::size_t built = list.size();
-        list.resize(built + elements.size());
+            elements.push_back(item);
+        list.resize(elements.size());
         forEachChunk(elements.size(), elementsPerChunk, [&](std::size_t from, std::size_t end) {
             DocumentBuilder builder(m_repeatedName);
             for (std::size_t i = from; i < end; ++i)
-                builder.build(elements[i], list[built + i], depth);
+                builder.build(elements[i], list[i], depth);
         });
     }
 
@@ -533,11 +496,6 @@ private:
         auto &map = out.get_ref<Json::object_t &>();
         const std::size_t count = members.size();
         map.reserve(count);
-        // Each member's place in the text, for the arrays that arrived built ahead.
-        if (m_onObjectPath) m_path.push_back(0);
-        const auto nextMember = [this] {
-            if (m_onObjectPath) ++m_path.back();
-        };
         if (count <= linearSearchMembers) {
             for (const simdjson::dom::key_value_pair field : members) {
                 const std::string_view key = field.key;
@@ -547,9 +505,7 @@ private:
                 const bool named = enterMember(key);
                 build(field.value, found == map.end() ? appendMember(map, key) : found->second, depth);
                 if (named) m_names.pop_back();
-                nextMember();
             }
-            if (m_onObjectPath) m_path.pop_back();
             return;
         }
         // The names stay in simdjson's buffer for as long as the document is being built.
@@ -564,9 +520,7 @@ private:
                   isNew ? appendMember(map, key) : (map.begin() + static_cast<std::ptrdiff_t>(place->second))->second,
                   depth);
             if (named) m_names.pop_back();
-            nextMember();
         }
-        if (m_onObjectPath) m_path.pop_back();
     }
 
     // Notes the name of the member about to be built while kept places are looked for on the
@@ -587,35 +541,13 @@ private:
     }
 
     std::atomic<bool> &m_repeatedName;
-    ArrivingJsonText *m_arrived;
-    bool m_fromSkeleton;
     KeptArrays *m_kept;
     std::vector<std::string_view> m_names; // on the object path, with m_kept: the members above
-    // While the value being built hangs from objects alone: the place of each member above it.
+    // While the value being built hangs from objects alone (where kept arrays are looked for).
     bool m_onObjectPath = true;
-    std::vector<std::uint32_t> m_path;
 };
 
 } // namespace
-
-bool detail::buildArrayElements(std::string_view paddedArray, int depth, std::vector<Json> &elements,
-                                bool &repeatedName) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    simdjson::dom::array items;
-    if (parser.parse(paddedArray.data(), paddedArray.size() - jsonTextPadding, false).get(root) != simdjson::SUCCESS ||
-        root.get_array().get(items) != simdjson::SUCCESS)
-        return false;
-    try {
-        std::atomic<bool> repeated{false};
-        DocumentBuilder builder(repeated);
-        builder.buildElementsOf(items, elements, depth);
-        repeatedName = repeated.load();
-        return true;
-    } catch (...) { // NotHandled, TooDeep: the parse builds them, and refuses what it refuses
-        return false;
-    }
-}
 
 namespace {
 
@@ -696,15 +628,15 @@ namespace {
 // nothing when simdjson refuses the text or cannot represent it as nlohmann would.
 // With `padded`, the text is followed by jsonTextPadding readable bytes and is parsed where it
 // lies; otherwise the parser copies it into a padded buffer of its own first.
-std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool padded, bool *namesDistinct,
-                                 ArrivingJsonText *arrived, bool fromSkeleton = false) {
+std::optional<Json> parseThrough(simdjson::dom::parser &parser, std::string_view text, bool padded,
+                                 bool *namesDistinct) {
     static_assert(jsonTextPadding >= simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) return std::nullopt;
     try {
         Json document;
         std::atomic<bool> repeatedName{false};
-        DocumentBuilder(repeatedName, arrived, fromSkeleton).build(root, document, 0);
+        DocumentBuilder(repeatedName).build(root, document, 0);
         if (namesDistinct) *namesDistinct = !repeatedName.load();
         return document;
     } catch (const NotHandled &) {
@@ -724,29 +656,16 @@ simdjson::dom::parser &keptParser() {
     return parser;
 }
 
-Json parseText(std::string_view text, bool padded, bool *namesDistinct, ArrivingJsonText *arrived) {
+Json parseText(std::string_view text, bool padded, bool *namesDistinct) {
     if (namesDistinct) *namesDistinct = false;
     std::optional<Json> document;
     std::unique_lock kept(keptParserInUse, std::defer_lock);
-    // A text that arrived in runs, all built: what is left of it is parsed, a fraction of the
-    // whole (which is parsed after all where that is refused).
-    if (const auto skeleton = arrived ? arrived->skeletonOf(text.size()) : std::nullopt) {
-        if (skeleton->size() <= keptParserTextBytes && kept.try_lock()) {
-            document = parseThrough(keptParser(), *skeleton, true, namesDistinct, arrived, true);
-            kept.unlock();
-        } else {
-            simdjson::dom::parser own;
-            document = parseThrough(own, *skeleton, true, namesDistinct, arrived, true);
-        }
-        if (document) return std::move(*document);
-        arrived = nullptr;
-    }
     if (text.size() <= keptParserTextBytes && kept.try_lock()) {
-        document = parseThrough(keptParser(), text, padded, namesDistinct, arrived);
+        document = parseThrough(keptParser(), text, padded, namesDistinct);
         kept.unlock();
     } else {
         simdjson::dom::parser own; // the kept one is busy on another thread, or too small
-        document = parseThrough(own, text, padded, namesDistinct, arrived);
+        document = parseThrough(own, text, padded, namesDistinct);
     }
     if (document) return std::move(*document);
     if (namesDistinct) *namesDistinct = false;
@@ -755,12 +674,10 @@ Json parseText(std::string_view text, bool padded, bool *namesDistinct, Arriving
 
 } // namespace
 
-Json parseJsonText(std::string_view text, bool *namesDistinct, ArrivingJsonText *arrived) {
-    return parseText(text, false, namesDistinct, arrived);
-}
+Json parseJsonText(std::string_view text, bool *namesDistinct) { return parseText(text, false, namesDistinct); }
 
-Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct, ArrivingJsonText *arrived) {
-    return parseText(paddedText, true, namesDistinct, arrived);
+Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct) {
+    return parseText(paddedText, true, namesDistinct);
 }
 
 namespace {
@@ -934,7 +851,7 @@ JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText, std::
         result.arrays.resize(places.size());
         KeptArrays kept{places, result};
         std::atomic<bool> repeatedName{false};
-        DocumentBuilder builder(repeatedName, nullptr, false, &kept);
+        DocumentBuilder builder(repeatedName, &kept);
         bool parsed = false;
         std::optional<Slices> slices;
         try {

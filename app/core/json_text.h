@@ -15,8 +15,6 @@
 
 namespace tavero {
 
-class ArrivingJsonText;
-
 // The deepest nesting of arrays and objects this application reads. Replies and stored
 // values are small flat documents; a deeper one is refused before anything recurses over it
 // (writing, copying and comparing a Json all recurse, one stack frame per level).
@@ -41,11 +39,7 @@ public:
 //
 // With `namesDistinct`, also says whether every object of the text had distinct names, as
 // far as the fast path knows (false where nlohmann's parser built the value).
-//
-// With `arrived`, the bytes of `text` as they arrived: the elements it built ahead are taken
-// instead of being built again.
-[[nodiscard]] TAVERO_APP_EXPORT Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr,
-                                                   ArrivingJsonText *arrived = nullptr);
+[[nodiscard]] TAVERO_APP_EXPORT Json parseJsonText(std::string_view text, bool *namesDistinct = nullptr);
 
 // A JSON value whose arrays at some places are held as their elements' texts instead of
 // being built: a desk's long lists, read one element at a time when shown, take a fifth of the
@@ -88,8 +82,7 @@ inline constexpr std::size_t jsonTextPadding = 64;
 // As parseJsonText, for a text followed by jsonTextPadding readable bytes: parsed where it
 // lies, without the copy the parser otherwise makes first (19 MB for a desk of 100,000 bills,
 // faulted in afresh).
-[[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr,
-                                        ArrivingJsonText *arrived = nullptr);
+[[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr);
 
 // As parseJsonTextInPlace, the arrays at `places` kept as text: the same value, refused where
 // that refuses it. A kept element's text is its value's dump(), or, where the text is that

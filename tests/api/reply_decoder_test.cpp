@@ -274,22 +274,22 @@ struct KeptTextCase {
     const char *contentType = "application/json";
 };
 
-// A reply already in the compact form the cache stores is kept to be stored as it came; any
-// doubt (whitespace, an escape, a number the dump writes otherwise, a repeated name, a body
-// that had to be decoded) leaves it to be written out from the document. What is kept is
-// always the document's dump.
+// A dashboard already in the compact form the cache stores is kept to be stored as it came;
+// any doubt (whitespace, an escape, a number the dump writes otherwise, a repeated name, a
+// body that had to be decoded) leaves it to be written out from the desk. Either way the
+// text for the cache is the document's dump.
 class KeptTextTest : public ::testing::TestWithParam<KeptTextCase> {};
 
 TEST_P(KeptTextTest, KeepsOnlyABodyThatIsItsDocumentsDump) {
     const KeptTextCase &c = GetParam();
     const QByteArray body = QByteArray::fromStdString(c.body);
-    const DecodedReply reply = decodeReplyKeepingText(200, QByteArray(c.contentType), body);
-    EXPECT_EQ(reply.document.dump(), decodeReply(200, QByteArray(c.contentType), body).dump());
+    const DecodedDesk reply = decodeDeskReply(200, QByteArray(c.contentType), body);
+    const std::string dump = decodeReply(200, QByteArray(c.contentType), body).dump();
+    EXPECT_EQ(reply.desk.dump(), dump);
+    EXPECT_EQ(reply.compactText.toStdString(), dump);
+    EXPECT_EQ(reply.textIsBody, c.kept);
     if (c.kept) {
-        EXPECT_EQ(reply.compactText, body);
-        EXPECT_EQ(reply.document.dump(), c.body);
-    } else {
-        EXPECT_TRUE(reply.compactText.isEmpty()) << reply.compactText.toStdString();
+        EXPECT_EQ(reply.compactText.constData(), body.constData()); // the body itself, uncopied
     }
 }
 
