@@ -85,7 +85,7 @@ void DeskDocument::dumpStats(const Json &stats, std::string &out) const {
         if (!std::exchange(first, false)) out.push_back(',');
         out += Json(name).dump();
         out.push_back(':');
-        const auto list = name == listNames[0] ? std::optional(List::Orders)
+        const auto list = name == listNames[0]   ? std::optional(List::Orders)
                           : name == listNames[1] ? std::optional(List::Kitchen)
                                                  : std::nullopt;
         if (!list || !m_kept.arrays[m_place[index(*list)]]) {

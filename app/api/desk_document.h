@@ -16,8 +16,8 @@ namespace tavero {
 
 // The dashboard as the session holds it. The desk's two long lists, the open bills
 // ("orders") and the kitchen tickets ("kitchen") of its figures (payloads::statsView), are
-// held as the compact JSON text of each element, and an element is read when a screen shows it: 100,000 bills and as many tickets are some 20 MB
-// of text, against some 100 MB as a document of a block for each value. The rest is the
+// held as the compact JSON text of each element, and an element is read when a screen shows it: 100,000 bills and as
+// many tickets are some 20 MB of text, against some 100 MB as a document of a block for each value. The rest is the
 // document itself, each list present there and empty.
 class TAVERO_APP_EXPORT DeskDocument {
 public:

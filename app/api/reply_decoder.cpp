@@ -44,8 +44,6 @@ DeskDocument parseReplyDesk(std::string_view text, bool padded, bool *namesDisti
     }
 }
 
-
-
 const Json &rootOf(const Json &document) { return document; }
 const Json &rootOf(const DeskDocument &desk) { return desk.document(); }
 

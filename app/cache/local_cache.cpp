@@ -472,8 +472,8 @@ QCoro::Task<bool> LocalCache::readText(QString key, std::function<void(std::stri
     auto job = m_worker->run(
         [connection = m_connection.get(), path = openingPath(), key = key.toStdString(), use = std::move(use)] {
             connection->open(*path);
-            const std::optional<std::string> stored =
-                readStoredText(connection->prepared(connection->read, selectSql), key, true);
+            const std::optional<std::string> stored = readStoredText(connection->prepared(connection->read, selectSql),
+                                                                     key, true);
             if (stored) use(*stored);
             return stored.has_value();
         });

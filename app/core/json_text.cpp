@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -773,7 +773,8 @@ bool walkForSlices(simdjson::ondemand::object object, std::span<const JsonPlace>
         bool ok = true;
         if (type == Type::object && names.size() < deepest) {
             simdjson::ondemand::object inner;
-            ok = value.get_object().get(inner) == simdjson::SUCCESS && walkForSlices(inner, places, deepest, names, slices);
+            ok = value.get_object().get(inner) == simdjson::SUCCESS &&
+                 walkForSlices(inner, places, deepest, names, slices);
         } else if (type == Type::array) {
             if (const auto place = placeOf(places, names)) {
                 auto &elements = slices[*place].emplace();

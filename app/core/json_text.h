@@ -45,8 +45,9 @@ public:
 // being built: a desk's long lists, read one element at a time when shown, take a fifth of the
 // memory of their document (a block for each value) and a fraction of its building.
 struct JsonWithKeptArrays {
-    // The value, each kept array in its place and empty.
-    Json document;
+    // The value, each kept array in its place and empty. (Not null by default: nlohmann's
+    // constructor from a kind may allocate, which a noexcept default constructor would hide.)
+    Json document = Json::object();
     struct Span {
         std::uint32_t offset = 0;
         std::uint32_t size = 0;

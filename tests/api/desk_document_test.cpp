@@ -14,7 +14,9 @@ using List = DeskDocument::List;
 
 // `text` with the room behind it that the parse reads ahead into.
 struct Padded {
-    explicit Padded(std::string text) : text(std::move(text)) { this->text.reserve(this->text.size() + jsonTextPadding); }
+    explicit Padded(std::string text) : text(std::move(text)) {
+        this->text.reserve(this->text.size() + jsonTextPadding);
+    }
     std::string text;
 };
 
@@ -41,22 +43,32 @@ struct DeskCase {
 // back as that value's dump; only the lists where the screens read them are held as text.
 TEST(DeskDocumentTest, HoldsTheParsersValueWithTheListsOfItsFiguresAsText) {
     const std::vector<DeskCase> cases{
-        {"in stats", R"({"stats":{"day":"Tue","orders":[{"table":"T1"},7],"kitchen":[]},"x":1})",
-         {R"({"table":"T1"})", "7"}, {}},
-        {"at the root without stats", R"({"orders":[{"a":1}],"kitchen":[{"b":[1,2]}]})", {R"({"a":1})"},
+        {"in stats",
+         R"({"stats":{"day":"Tue","orders":[{"table":"T1"},7],"kitchen":[]},"x":1})",
+         {R"({"table":"T1"})", "7"},
+         {}},
+        {"at the root without stats",
+         R"({"orders":[{"a":1}],"kitchen":[{"b":[1,2]}]})",
+         {R"({"a":1})"},
          {R"({"b":[1,2]})"}},
-        {"laid out, escaped and numbered", "{ \"orders\" : [ {\"t\" : \"a\\\"b\\\\c\\n\\u0001\\u20b9\", "
-                                           "\"n\": -5, \"f\": 2.50, \"e\": 1e3, \"u\": 18446744073709551615} ] }",
-         {R"({"t":"a\"b\\c\n\u0001₹","n":-5,"f":2.5,"e":1000.0,"u":18446744073709551615})"}, {}},
-        {"the root's lists stay beside an object of figures", R"({"orders":[{"a":1}],"stats":{"orders":[{"b":2}]}})",
-         {R"({"b":2})"}, {}},
+        {"laid out, escaped and numbered",
+         "{ \"orders\" : [ {\"t\" : \"a\\\"b\\\\c\\n\\u0001\\u20b9\", "
+         "\"n\": -5, \"f\": 2.50, \"e\": 1e3, \"u\": 18446744073709551615} ] }",
+         {R"({"t":"a\"b\\c\n\u0001₹","n":-5,"f":2.5,"e":1000.0,"u":18446744073709551615})"},
+         {}},
+        {"the root's lists stay beside an object of figures",
+         R"({"orders":[{"a":1}],"stats":{"orders":[{"b":2}]}})",
+         {R"({"b":2})"},
+         {}},
         {"figures that are not an object", R"({"stats":5,"orders":[{"a":1}]})", {R"({"a":1})"}, {}},
         {"a repeated list: the last value", R"({"orders":[{"a":1}],"orders":[{"b":2}]})", {R"({"b":2})"}, {}},
         {"a list replaced by another value", R"({"orders":[{"a":1}],"orders":{"c":3}})", {}, {}},
         {"repeated figures: the last value", R"({"stats":{"orders":[1]},"x":0,"stats":{"kitchen":[2]}})", {}, {"2"}},
         {"a repeated name inside a bill, laid out", R"({"orders":[{"a":1,"b":0,"a":2} ]})", {R"({"a":2,"b":0})"}, {}},
         {"minus zero, read by the exact parser", R"({"orders":[{"n":-0}]})", {R"({"n":0})"}, {}},
-        {"an integer beyond 64 bits", R"({"orders":[{"n":18446744073709551616}]})", {R"({"n":1.8446744073709552e+19})"},
+        {"an integer beyond 64 bits",
+         R"({"orders":[{"n":18446744073709551616}]})",
+         {R"({"n":1.8446744073709552e+19})"},
          {}},
         {"not an object", R"([{"orders":[1]}])", {}, {}},
     };
@@ -88,8 +100,8 @@ TEST(DeskDocumentTest, TakesTheBillsOfACompactTextAsTheyLie) {
 }
 
 TEST(DeskDocumentTest, RefusesWhatTheParserRefuses) {
-    for (const char *text : {R"({"orders":[{"a":1},]})", R"({"orders":[{"a":tru}]})", R"({"orders":[1])", "",
-                             "{\"orders\":[\"\x01\"]}"}) {
+    for (const char *text :
+         {R"({"orders":[{"a":1},]})", R"({"orders":[{"a":tru}]})", R"({"orders":[1])", "", "{\"orders\":[\"\x01\"]}"}) {
         EXPECT_THROW(parsed(text), JsonTextRefused) << text;
         EXPECT_THROW((void)parseJsonText(text), JsonTextRefused) << text;
     }

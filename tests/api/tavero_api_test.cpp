@@ -623,12 +623,10 @@ INSTANTIATE_TEST_SUITE_P(Bodies, EncodedBodyTest, ::testing::Values(
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
-// The dashboard's long arrays are built while it arrives. However the body comes (compact or
-// laid out, in one piece or compressed in chunks, after a redirect whose own body had bills
-// too), the decoded reply is the document sent, and a compact body is kept as its text.
-// (Texts with escapes, which a scan of the arriving bytes must step over, are the core
-// tests' cases: a body with one is not kept as it came.)
-TEST_F(TaveroApiTest, ADashboardBuiltWhileItArrivesIsTheDocumentSent) {
+// However the dashboard comes (compact or laid out, in one piece or compressed in chunks,
+// after a redirect whose own body had bills too), the desk decoded is the document sent, and
+// a compact body is kept as its text.
+TEST_F(TaveroApiTest, ADashboardDecodedIntoTheDeskIsTheDocumentSent) {
     const auto deskOf = [](const std::string &table) {
         Json orders = Json::array();
         for (int i = 0; i < 3000; ++i)

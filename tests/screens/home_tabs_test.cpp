@@ -62,10 +62,8 @@ struct Desk {
     [[nodiscard]] std::vector<HomeRow> rows(Tab tab, const QString &error = {}) const {
         held.push_back(std::make_shared<const DeskDocument>(dashboard.is_null() ? Json::object() : dashboard));
         const DeskState state{
-            *held.back(),
-            venue.is_null() ? nullptr : &venue,
-            online,
-            syncedSecondsAgo ? std::optional(present.addSecs(-*syncedSecondsAgo)) : std::nullopt,
+            *held.back(), venue.is_null() ? nullptr : &venue,
+            online,       syncedSecondsAgo ? std::optional(present.addSecs(-*syncedSecondsAgo)) : std::nullopt,
             present,
         };
         return bodyRows(tab, state, error);

@@ -107,9 +107,8 @@ HomeRow statPair(StatCard left, StatCard right) {
 }
 
 void homeCards(const DeskState &desk, std::vector<HomeRow> &rows) {
-    const DayFigures figures =
-        dayFigures(desk.desk.stats(), desk.desk.objectEntryCount(DeskDocument::List::Orders),
-                   desk.desk.objectEntryCount(DeskDocument::List::Kitchen));
+    const DayFigures figures = dayFigures(desk.desk.stats(), desk.desk.objectEntryCount(DeskDocument::List::Orders),
+                                          desk.desk.objectEntryCount(DeskDocument::List::Kitchen));
 
     rows.push_back(heading(QStringLiteral("Today"), HomeRow::Kind::DayHeading));
     rows.emplace_back(RowTexts(RowKind::SyncLine).set(RowText::Text, syncLine(desk)));
