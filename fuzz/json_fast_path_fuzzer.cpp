@@ -115,9 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(desk.has_value() == (judged && !tooDeep), "the desk's parse accepts what nlohmann accepts", text);
     if (desk) {
         check(identical(desk->toJson(), *judged), "the desk holds nlohmann's value", text);
-        check(desk->dump() == judged->dump(), "the desk's text is its value's dump", desk->dump() + "\n" + text);
+        // Its text reads back as the value; it is the value's dump unless a bill taken as it
+        // lay repeats a name.
+        const std::string deskText = desk->dump();
+        check(identical(parseJsonText(deskText), *judged), "the desk's text reads as its value", deskText + "\n" + text);
+        bool namesDistinct = false;
+        (void)parseJsonText(text, &namesDistinct);
+        if (namesDistinct)
+            check(deskText == judged->dump(), "the desk's text is its value's dump", deskText + "\n" + text);
         if (deskNamesDistinct && isDumpOfItsValue(text))
-            check(desk->dump() == text, "a desk taken for its value's dump is that dump", text);
+            check(deskText == text, "a desk taken for its value's dump is that dump", text);
     }
 
     // The reply decoding on the same bytes.
