@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Its text reads back as the value; it is the value's dump unless a bill taken as it
         // lay repeats a name.
         const std::string deskText = desk->dump();
-        check(identical(parseJsonText(deskText), *judged), "the desk's text reads as its value", deskText + "\n" + text);
+        check(identical(parseJsonText(deskText), *judged), "the desk's text reads as its value",
+              deskText + "\n" + text);
         bool namesDistinct = false;
         (void)parseJsonText(text, &namesDistinct);
         if (namesDistinct)
