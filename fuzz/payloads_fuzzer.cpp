@@ -4,6 +4,7 @@
 // back to their defaults; the strict ones fail with TypeFailure exactly when a present member
 // has the wrong type, and the proof reader refuses a missing or empty proof with
 // ApiException("That code could not be verified.", 0).
+#include "api/desk_document.h"
 #include "api/payloads.h"
 #include "api/text_form.h"
 #include "core/failures.h"
@@ -31,8 +32,10 @@ void checkLenientReaders(const Json &doc) {
         check(&stats == (nested && nested->is_object() ? nested : &doc),
               "the stats view is \"stats\" when it is an object, else the document");
 
-    const std::vector<Json> orders = payloads::objectEntries(stats, "orders");
-    const std::vector<Json> tickets = payloads::objectEntries(stats, "kitchen");
+    // The bills and tickets as the session holds them: in the desk, as text.
+    const DeskDocument desk(doc);
+    const std::vector<Json> orders = desk.objectEntries(DeskDocument::List::Orders);
+    const std::vector<Json> tickets = desk.objectEntries(DeskDocument::List::Kitchen);
     for (const Json &entry : orders) {
         check(entry.is_object(), "order entries are objects");
         const screens::RowTexts view = screens::entryTexts(screens::RowKind::Order, entry);

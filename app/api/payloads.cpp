@@ -12,12 +12,6 @@ const Json &statsView(const Json *dashboard) {
     return *dashboard;
 }
 
-std::vector<Json> objectEntries(const Json &stats, const char *key) {
-    std::vector<Json> entries;
-    forEachObjectEntry(stats, key, [&entries](const Json &entry) { entries.push_back(entry); });
-    return entries;
-}
-
 std::optional<Json> optionalObject(const Json &reply, const char *key) {
     const Json *value = member(reply, key);
     if (!value) return std::nullopt;

@@ -19,18 +19,6 @@ namespace tavero::payloads {
 // is an object, otherwise the dashboard itself; an empty object before the first sync.
 [[nodiscard]] TAVERO_APP_EXPORT const Json &statsView(const Json *dashboard);
 
-// Visits, in order and in place, the entries of the list `key` of `stats` that are objects.
-// A member that is absent or not a list has none.
-template <typename Visit> void forEachObjectEntry(const Json &stats, const char *key, Visit visit) {
-    const auto it = stats.is_object() ? stats.find(key) : stats.end();
-    if (!stats.is_object() || it == stats.end() || !it->is_array()) return;
-    for (const Json &entry : *it)
-        if (entry.is_object()) visit(entry);
-}
-
-// The same entries, copied.
-[[nodiscard]] TAVERO_APP_EXPORT std::vector<Json> objectEntries(const Json &stats, const char *key);
-
 // The member `key` of a reply that must be an object when present. Absent or null gives
 // nullopt; any other type throws TypeFailure.
 [[nodiscard]] TAVERO_APP_EXPORT std::optional<Json> optionalObject(const Json &reply, const char *key);

@@ -145,6 +145,11 @@ TEST(DeskDocumentTest, CountsAndVisitsOnlyTheEntriesThatAreObjects) {
     desk.forEachObjectEntry(List::Orders, [&](std::string_view entry) { visited.emplace_back(entry); });
     EXPECT_EQ(visited, (std::vector<std::string>{R"({"a":1})", R"({"b":2})"}));
     EXPECT_EQ(desk.objectEntries(List::Orders), (std::vector<Json>{Json{{"a", 1}}, Json{{"b", 2}}}));
+    // A list that is no list holds no entries, and stays in the document as it is.
+    const DeskDocument notLists = parsed(R"({"kitchen":{"table":"K"},"orders":"x"})");
+    EXPECT_TRUE(notLists.objectEntries(List::Kitchen).empty());
+    EXPECT_EQ(notLists.objectEntryCount(List::Orders), 0U);
+    EXPECT_EQ(notLists.dump(), R"({"kitchen":{"table":"K"},"orders":"x"})");
 }
 
 TEST(DeskDocumentTest, EqualDesksAreTheSameValue) {

@@ -11,7 +11,6 @@ Json parse(const char *text) { return Json::parse(text); }
 TEST(StatsViewTest, PicksTheStatsObjectOrTheDocument) {
     const Json nested = parse(R"({"stats":{"orders":[{"table":"T1"}]},"orders":[{"table":"top"}]})");
     EXPECT_EQ(&statsView(&nested), &nested["stats"]);
-    EXPECT_EQ(objectEntries(statsView(&nested), "orders").front()["table"], "T1");
 
     for (const char *flat :
          {R"({"orders":[{"table":"T2"}]})", R"({"stats":[1],"orders":[{"table":"T2"}]})",
@@ -20,16 +19,6 @@ TEST(StatsViewTest, PicksTheStatsObjectOrTheDocument) {
         EXPECT_EQ(&statsView(&dashboard), &dashboard) << flat;
     }
     EXPECT_TRUE(statsView(nullptr).empty());
-}
-
-TEST(ObjectEntriesTest, KeepsOnlyObjectsInOrder) {
-    const Json stats = parse(R"({"orders":[3,{"table":"A"},"x",null,[1],{"table":"B"}],"kitchen":{"table":"K"}})");
-    const std::vector<Json> orders = objectEntries(stats, "orders");
-    ASSERT_EQ(orders.size(), 2u);
-    EXPECT_EQ(orders[0]["table"], "A");
-    EXPECT_EQ(orders[1]["table"], "B");
-    EXPECT_TRUE(objectEntries(stats, "kitchen").empty());
-    EXPECT_TRUE(objectEntries(stats, "missing").empty());
 }
 
 TEST(ReplyMembersTest, TypeRules) {
