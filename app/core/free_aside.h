@@ -13,8 +13,8 @@
 
 namespace tavero {
 
-// A document with this many entries in its long arrays (a desk of 25,000 bills and as many
-// tickets, some 30 MB), or a list of this many bytes, is large: freeing it hands memory back.
+// A value with this many entries in its long lists (a desk of 25,000 bills and as many
+// tickets), or a list of this many bytes, is large: freeing it hands memory back.
 inline constexpr std::size_t muchFreedEntries = 50'000;
 inline constexpr std::size_t muchFreedBytes = std::size_t{32} << 20;
 
@@ -27,10 +27,10 @@ template <typename T> struct IsSharedPtr : std::false_type {};
 template <typename T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 } // namespace detail
 
-// Drops `value`, and when that frees much (the last reference to a document, or a list of
-// a thousand rows or more) frees it on an idle thread instead: a desk of 100,000 bills takes
-// about 0.1 s to free, and its rows milliseconds, which the UI thread need not spend. The
-// value must be reachable from nowhere else, so any thread may free it.
+// Drops `value`, and when that frees much (the last reference to a document or a desk, or a
+// list of a thousand rows or more) frees it on an idle thread instead: a document of 100,000
+// bills takes about 0.1 s to free, and a desk's rows milliseconds, which the UI thread need
+// not spend. The value must be reachable from nowhere else, so any thread may free it.
 //
 // After a large value, that thread then hands the freed memory back to the system. glibc
 // keeps freed memory in the arena of the thread that freed it, and documents are built, read
@@ -55,7 +55,7 @@ template <typename Value> void freeAside(Value value) {
 }
 
 // Drops `value`, a result nobody wants any more, on an idle thread: the reply of a sync that
-// a sign-out overtook may hold a whole desk, the desk's bills built as it arrived or decoded.
+// a sign-out overtook may hold a whole desk.
 template <typename Value> void dropAside(Value value) {
     JobThreads::idle().post([value = std::move(value)] {}); // a job is freed where it ran
 }

@@ -17,8 +17,8 @@ constexpr std::size_t maxKindSwaps = 64;
 enum RowChange : char { sameRow, changedRow, otherKind };
 
 // How each row of [first, first + count) in `next` differs from the one in `present`, one
-// flag per row. An entry row compares its entry's contents (about 60 ns a bill), so the
-// rows are read once, kinds and contents together, in chunks shared with pool threads.
+// flag per row. An entry row compares its entry's text, so the rows are read once, kinds and
+// texts together, in chunks shared with pool threads.
 std::vector<char> changedRows(const std::vector<HomeRow> &present, const std::vector<HomeRow> &next, std::size_t first,
                               std::size_t count) {
     constexpr std::size_t chunkRows = 4096;
