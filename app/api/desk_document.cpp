@@ -27,8 +27,9 @@ DeskDocument::DeskDocument(Json document) : DeskDocument(keepArrays(std::move(do
 
 DeskDocument::DeskDocument(JsonWithKeptArrays kept) : m_kept(std::move(kept)) { settle(); }
 
-DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct, bool *isDump) {
-    return DeskDocument(parseJsonTextKeepingArrays(paddedText, listPlaces, namesDistinct, isDump));
+DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct, bool *isDump,
+                                 KeptParser largeKept) {
+    return DeskDocument(parseJsonTextKeepingArrays(paddedText, listPlaces, namesDistinct, isDump, largeKept));
 }
 
 void DeskDocument::settle() {

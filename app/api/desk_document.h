@@ -31,9 +31,11 @@ public:
     // the same value, refused (JsonTextRefused) where that refuses it. With `namesDistinct`,
     // also says whether every object of the text had distinct names, as that does (but for
     // bills and tickets taken as they lie: see parseJsonTextKeepingArrays); with `isDump`,
-    // whether the text is its value's dump as isDumpOfItsValue judges it.
+    // whether the text is its value's dump as isDumpOfItsValue judges it. `largeKept`: see
+    // KeptParser.
     [[nodiscard]] static DeskDocument parse(std::string_view paddedText, bool *namesDistinct = nullptr,
-                                            bool *isDump = nullptr);
+                                            bool *isDump = nullptr,
+                                            KeptParser largeKept = KeptParser::ForSmallTextsOnly);
 
     // The document without the lists' elements; any JSON value (a reply's root is checked by
     // its reader).

@@ -30,14 +30,15 @@ Json parseReplyText(std::string_view text, bool padded) {
 }
 
 // The same for a desk, which also tells whether the text is its value's dump: a text
-// without room behind it is copied into some first.
+// without room behind it is copied into some first. Dashboards come again at each refresh,
+// so a large one's parser is kept for the next.
 DeskDocument parseReplyDesk(std::string_view text, bool padded, bool *namesDistinct, bool *isDump) {
     try {
-        if (padded) return DeskDocument::parse(text, namesDistinct, isDump);
+        if (padded) return DeskDocument::parse(text, namesDistinct, isDump, KeptParser::ForLargeTexts);
         std::string room;
         room.reserve(text.size() + jsonTextPadding);
         room.assign(text);
-        return DeskDocument::parse(room, namesDistinct, isDump);
+        return DeskDocument::parse(room, namesDistinct, isDump, KeptParser::ForLargeTexts);
     } catch (const JsonTextRefused &refused) {
         throw FormatFailure(
             refused.reason == JsonTextRefused::Reason::TooDeep ? "The reply is nested too deeply to read." : notJson);

@@ -822,19 +822,29 @@ JsonWithKeptArrays::Kept takeAsTheyLie(const std::vector<std::string_view> &elem
     return kept;
 }
 
-// The kept parser, or one of the caller's own when it is busy or the text is large, refusing
-// any text nested deeper than the application reads. simdjson takes a chain of as many arrays
-// and objects as its maximum depth when the innermost is empty, and one fewer otherwise, so at
-// maxJsonDepth it refuses every deeper text (and a few that are not, which the exact parser
-// then reads).
-template <typename Parse> auto withParser(std::size_t textSize, Parse parse) {
+// The parser kept for large texts that come again (a session's refreshes), when asked for.
+std::mutex keptLargeParserInUse;
+simdjson::dom::parser &keptLargeParser() {
+    static simdjson::dom::parser parser;
+    return parser;
+}
+
+// The kept parser, or the large one where `largeKept` asks for it, or one of the caller's own
+// when the one to take is busy or the text is large, refusing any text nested deeper than the
+// application reads. simdjson takes a chain of as many arrays and objects as its maximum depth
+// when the innermost is empty, and one fewer otherwise, so at maxJsonDepth it refuses every
+// deeper text (and a few that are not, which the exact parser then reads).
+template <typename Parse> auto withParser(std::size_t textSize, KeptParser largeKept, Parse parse) {
     const auto limited = [](simdjson::dom::parser &parser) {
         return parser.max_depth() == std::size_t{maxJsonDepth} ||
                parser.allocate(std::max<std::size_t>(parser.capacity(), 4096), std::size_t{maxJsonDepth}) ==
                    simdjson::SUCCESS;
     };
-    std::unique_lock kept(keptParserInUse, std::defer_lock);
-    if (textSize <= keptParserTextBytes && kept.try_lock() && limited(keptParser())) return parse(keptParser());
+    const bool small = textSize <= keptParserTextBytes;
+    std::unique_lock kept(small ? keptParserInUse : keptLargeParserInUse, std::defer_lock);
+    simdjson::dom::parser &keptOne = small ? keptParser() : keptLargeParser();
+    if ((small || largeKept == KeptParser::ForLargeTexts) && kept.try_lock() && limited(keptOne))
+        return parse(keptOne);
     if (kept.owns_lock()) kept.unlock();
     simdjson::dom::parser own;
     if (!limited(own)) throw std::bad_alloc();
@@ -844,7 +854,7 @@ template <typename Parse> auto withParser(std::size_t textSize, Parse parse) {
 } // namespace
 
 JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText, std::span<const JsonPlace> places,
-                                              bool *namesDistinct, bool *isDump) {
+                                              bool *namesDistinct, bool *isDump, KeptParser largeKept) {
     if (namesDistinct) *namesDistinct = false;
     bool textIsDump = false;
     const auto parse = [&](simdjson::dom::parser &parser) -> std::optional<JsonWithKeptArrays> {
@@ -892,7 +902,7 @@ JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText, std::
         if (namesDistinct) *namesDistinct = !repeatedName.load();
         return result;
     };
-    std::optional<JsonWithKeptArrays> result = withParser(paddedText.size(), parse);
+    std::optional<JsonWithKeptArrays> result = withParser(paddedText.size(), largeKept, parse);
     if (isDump) *isDump = textIsDump;
     if (result) return std::move(*result);
     if (namesDistinct) *namesDistinct = false;

@@ -85,15 +85,20 @@ inline constexpr std::size_t jsonTextPadding = 64;
 // faulted in afresh).
 [[nodiscard]] Json parseJsonTextInPlace(std::string_view paddedText, bool *namesDistinct = nullptr);
 
+// Whether a large text's parser is kept for the next (a dashboard refreshed again and again:
+// a fresh parser's buffers take 40 ms of page faults for 100,000 bills, measured) or let go
+// with its memory (a text read once, such as the desk at start-up).
+enum class KeptParser { ForSmallTextsOnly, ForLargeTexts };
+
 // As parseJsonTextInPlace, the arrays at `places` kept as text: the same value, refused where
 // that refuses it. A kept element's text is its value's dump(), or, where the text is that
 // dump already (isDumpOfItsValue), the element as it lies there, copied: the same but where
 // an object in it repeats a name, which `namesDistinct` then does not tell. With `isDump`,
 // also says whether the text is its value's dump as isDumpOfItsValue judges it.
-[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays parseJsonTextKeepingArrays(std::string_view paddedText,
-                                                                              std::span<const JsonPlace> places,
-                                                                              bool *namesDistinct = nullptr,
-                                                                              bool *isDump = nullptr);
+[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays
+parseJsonTextKeepingArrays(std::string_view paddedText, std::span<const JsonPlace> places,
+                           bool *namesDistinct = nullptr, bool *isDump = nullptr,
+                           KeptParser largeKept = KeptParser::ForSmallTextsOnly);
 // The same from a value already built: the arrays at `places` are taken out and written as text.
 [[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places);
 
