@@ -27,8 +27,7 @@ DeskDocument::DeskDocument(Json document) : DeskDocument(keepArrays(std::move(do
 
 DeskDocument::DeskDocument(JsonWithKeptArrays kept) : m_kept(std::move(kept)) { settle(); }
 
-DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct, bool *isDump,
-                                 KeptParser largeKept) {
+DeskDocument DeskDocument::parse(std::string_view paddedText, bool *namesDistinct, bool *isDump, KeptParser largeKept) {
     return DeskDocument(parseJsonTextKeepingArrays(paddedText, listPlaces, namesDistinct, isDump, largeKept));
 }
 

@@ -843,8 +843,7 @@ template <typename Parse> auto withParser(std::size_t textSize, KeptParser large
     const bool small = textSize <= keptParserTextBytes;
     std::unique_lock kept(small ? keptParserInUse : keptLargeParserInUse, std::defer_lock);
     simdjson::dom::parser &keptOne = small ? keptParser() : keptLargeParser();
-    if ((small || largeKept == KeptParser::ForLargeTexts) && kept.try_lock() && limited(keptOne))
-        return parse(keptOne);
+    if ((small || largeKept == KeptParser::ForLargeTexts) && kept.try_lock() && limited(keptOne)) return parse(keptOne);
     if (kept.owns_lock()) kept.unlock();
     simdjson::dom::parser own;
     if (!limited(own)) throw std::bad_alloc();

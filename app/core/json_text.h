@@ -95,10 +95,9 @@ enum class KeptParser { ForSmallTextsOnly, ForLargeTexts };
 // dump already (isDumpOfItsValue), the element as it lies there, copied: the same but where
 // an object in it repeats a name, which `namesDistinct` then does not tell. With `isDump`,
 // also says whether the text is its value's dump as isDumpOfItsValue judges it.
-[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays
-parseJsonTextKeepingArrays(std::string_view paddedText, std::span<const JsonPlace> places,
-                           bool *namesDistinct = nullptr, bool *isDump = nullptr,
-                           KeptParser largeKept = KeptParser::ForSmallTextsOnly);
+[[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays parseJsonTextKeepingArrays(
+    std::string_view paddedText, std::span<const JsonPlace> places, bool *namesDistinct = nullptr,
+    bool *isDump = nullptr, KeptParser largeKept = KeptParser::ForSmallTextsOnly);
 // The same from a value already built: the arrays at `places` are taken out and written as text.
 [[nodiscard]] TAVERO_APP_EXPORT JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places);
 
