@@ -327,6 +327,13 @@ private:
     bool m_repeatedHere = false;
 };
 
+// Which of `places` the members `names` (from the root down) are, if any.
+std::optional<std::size_t> placeOf(std::span<const JsonPlace> places, const std::vector<std::string_view> &names) {
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (std::equal(places[i].begin(), places[i].end(), names.begin(), names.end())) return i;
+    return std::nullopt;
+}
+
 // The arrays a parse keeps as text (parseJsonTextKeepingArrays), as it finds them.
 struct KeptArrays {
     std::span<const JsonPlace> places;
@@ -339,11 +346,8 @@ struct KeptArrays {
     };
     std::vector<std::optional<Found>> found = std::vector<std::optional<Found>>(places.size());
 
-    // The place asked for that `names` (from the root down) is, if any.
     [[nodiscard]] std::optional<std::size_t> placeOf(const std::vector<std::string_view> &names) const {
-        for (std::size_t i = 0; i < places.size(); ++i)
-            if (std::equal(places[i].begin(), places[i].end(), names.begin(), names.end())) return i;
-        return std::nullopt;
+        return tavero::placeOf(places, names);
     }
 };
 
@@ -720,12 +724,6 @@ JsonWithKeptArrays keepArrays(Json document, std::span<const JsonPlace> places) 
 }
 
 namespace {
-
-std::optional<std::size_t> placeOf(std::span<const JsonPlace> places, const std::vector<std::string_view> &names) {
-    for (std::size_t i = 0; i < places.size(); ++i)
-        if (std::equal(places[i].begin(), places[i].end(), names.begin(), names.end())) return i;
-    return std::nullopt;
-}
 
 // Per place, the texts of the elements of its last array as they lie in the text.
 using Slices = std::vector<std::optional<std::vector<std::string_view>>>;

@@ -66,8 +66,7 @@ QCoro::Task<DeskPtr> readDesk(LocalCache &cache) {
     const QString key = QStringLiteral("dashboard");
     co_await cache.readText(key, [&desk, &key](std::string_view text) {
         try {
-            bool namesDistinct = false;
-            DeskDocument parsed = DeskDocument::parse(text, &namesDistinct);
+            DeskDocument parsed = DeskDocument::parse(text);
             if (!parsed.document().is_object())
                 throw TypeFailure("The cached value of \"" + key.toStdString() + "\" is " +
                                   kindInWords(parsed.document()) + ", not an object.");

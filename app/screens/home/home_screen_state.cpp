@@ -1,6 +1,5 @@
 #include "screens/home/home_screen_state.h"
 
-#include "api/payloads.h"
 #include "core/free_aside.h"
 #include "session/session_controller.h"
 

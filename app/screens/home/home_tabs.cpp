@@ -1,6 +1,5 @@
 #include "screens/home/home_tabs.h"
 
-#include "api/payloads.h"
 #include "api/text_form.h"
 
 #include <QStringList>
