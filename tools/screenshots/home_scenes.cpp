@@ -42,7 +42,8 @@ void serve(Stage &stage, const Json &desk) {
 void unreachable(Stage &stage) { stage.server().reply(ScriptedReply{{}, false, true}); }
 
 QObject *homeState(Stage &stage) {
-    return stage.item(QStringLiteral("homeScreen"))->property("homeState").value<QObject *>();
+    // The restored session's home screen is made asynchronously, beneath the splash.
+    return stage.awaitItem(QStringLiteral("homeScreen"))->property("homeState").value<QObject *>();
 }
 
 void showTab(Stage &stage, int tab) {

@@ -40,6 +40,11 @@ QQuickItem *Stage::item(const QString &objectName) const {
     return found;
 }
 
+QQuickItem *Stage::awaitItem(const QString &objectName) {
+    waitUntil([&] { return findNamed(m_view.rootObject(), objectName) != nullptr; });
+    return item(objectName);
+}
+
 QObject *Stage::form(const QString &screenName) const { return item(screenName)->property("form").value<QObject *>(); }
 
 void Stage::type(const QString &fieldName, const QString &text) {

@@ -34,6 +34,8 @@ public:
 
     // The item of the root with this objectName (pages on the stack included).
     [[nodiscard]] QQuickItem *item(const QString &objectName) const;
+    // Waits until the root has an item with this objectName (a screen made asynchronously).
+    QQuickItem *awaitItem(const QString &objectName);
     // The state object ("form") of the screen with this objectName.
     [[nodiscard]] QObject *form(const QString &screenName) const;
     // Focuses a field and types into it, key by key.
